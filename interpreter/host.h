@@ -1,0 +1,82 @@
+#pragma once
+// The operations the interpreter calls on its host. The workbench window, the
+// headless runner and the tests each implement them. All are called on the
+// interpreter thread.
+#include <atomic>
+#include <cstdint>
+
+namespace orvale {
+
+class Interpreter;
+
+// The 26 variables A..Z. The window thread may store into one while a run
+// goes on (grid edits), so each value is an atomic accessed relaxed: the
+// interpreter needs no ordering, only freedom from torn reads.
+struct Variables {
+    std::atomic<std::int16_t> v[26]{};
+
+    std::int16_t get(int i) const { return v[i].load(std::memory_order_relaxed); }
+    void set(int i, std::int16_t x) { v[i].store(x, std::memory_order_relaxed); }
+};
+
+// Thrown by a host operation (or by the interpreter itself) to end the run;
+// only `Interpreter::run_program` catches it. Nothing of the interpreter runs
+// after it is thrown.
+struct RunEnded {};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Appends text to the console: LF starts a line, CR is ignored. Returns
+    // the number of characters written, CR and LF not counted.
+    virtual int console_write(const char* text) = 0;
+
+    // Blocks until the user answered. Never empty, at most 79 characters,
+    // valid until the next request. A cancel returns "0" and leaves a stop
+    // request in RunState. The RX bit reads false afterwards.
+    virtual const char* request_line_input() = 0;
+
+    // Blocks until a key was pressed: its code 0..255. A cancel returns 48
+    // and leaves a stop request. The RX bit reads false afterwards.
+    virtual int request_key_input() = 0;
+
+    // Passed before every statement that begins with a word. Returns when the
+    // statement may run; throws RunEnded when the run is to end. The host
+    // reads `interp.current_line()` (0-based line of the statement about to
+    // run), `interp.variables` and `interp.RunState`.
+    virtual void pause_point(Interpreter& interp) = 0;
+
+    // The program reached END or the end of its text. The host announces the
+    // end and shows the final variables; the interpreter then ends the run.
+    virtual void program_finished(Interpreter& interp) = 0;
+
+    // An error was recorded (interp.LastError, interp.ErrorLine, RunState =
+    // rsStopped) and its console line written; the host announces it. The
+    // run then ends.
+    virtual void error_reported(Interpreter& interp) = 0;
+
+    // Sets all 26 to 0 and shows them.
+    virtual void clear_variables(Variables& values) = 0;
+    virtual void show_variables(const Variables& values) = 0;
+    // Marks the 0-based program line in the editor.
+    virtual void show_current_line(int line) = 0;
+
+    // Lamps 1..4.
+    virtual void output_on(int n) = 0;
+    virtual void output_off(int n) = 0;
+    // Shows which ADC field `adc_select` selects (non-zero: ADC2).
+    virtual void select_adc(int adc_select) = 0;
+    // The integer in the selected ADC field.
+    virtual int read_adc(int adc_select) = 0;
+    // Shows the value as "%5d".
+    virtual void write_dac(int value) = 0;
+    // 1..4 discrete inputs, 126 the RX bit, anything else false.
+    virtual bool read_input(std::int8_t n) = 0;
+
+    // DELAY: waits ms milliseconds (0..32767). A host may end the wait early
+    // when the application closes.
+    virtual void delay(int ms) = 0;
+};
+
+} // namespace orvale

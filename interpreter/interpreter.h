@@ -1,0 +1,200 @@
+#pragma once
+// The BASIC interpreter: one object of fixed size holding the program text,
+// the cursor, the current token, the label table, the control stacks and the
+// variables. It reads the program text directly; each statement is tokenized
+// afresh every time it runs. Nothing allocates during a run.
+#include "host.h"
+#include "run_state.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace orvale {
+
+inline constexpr const char* SIMULATOR_VERSION = "1.2";
+inline constexpr const char* INTERPRETER_VERSION = "1.5A";
+
+inline constexpr int PROG_SIZE = 9999;     // program characters kept from a file
+inline constexpr int TOKEN_SIZE = 64;      // token text incl. NUL: at most 63 characters
+inline constexpr int NUM_LAB = 40;         // label slots
+inline constexpr int LAB_LEN = TOKEN_SIZE; // label text incl. NUL (labels compare in full)
+inline constexpr int FOR_NEST = 5;
+inline constexpr int SUB_NEST = 4;
+
+// Token kinds.
+enum TokenType : std::uint8_t {
+    NONE = 0,
+    DELIMITER = 1,
+    VARIABLE = 2,
+    NUMBER = 3,
+    COMMAND = 4,
+    STRING = 5,
+    QUOTE = 6,
+};
+
+// Command codes.
+enum Command : std::uint8_t {
+    PRINT = 1,
+    INPUT = 2,
+    IF = 3,
+    THEN = 4,
+    FOR = 5,
+    NEXT = 6,
+    TO = 7,
+    GOTO = 8,
+    EOL = 9,
+    FINISHED = 11,
+    GOSUB = 12,
+    RETURN = 15,
+    END = 16,
+    ADC = 17,
+    DAC = 18,
+    SETB = 19,
+    CLRB = 20,
+    TSTB = 21,
+    DELAY = 22,
+    STOP = 23,
+    SCALE = 24,
+    REM = 25,
+};
+
+// Error codes 0..13 as the dialect defines them, plus our own 14 for a
+// division by zero ("/", "%" and SCALE), which the dialect leaves open.
+inline constexpr int ERROR_COUNT = 15;
+inline constexpr int ERR_DIVISION_BY_ZERO = 14;
+extern const char* const error_messages[ERROR_COUNT];
+
+// "ERROR: <message> in line <n>", the status-bar text of an error.
+// Writes at most `size` bytes including the NUL; returns `buffer`.
+char* format_error_text(char* buffer, std::size_t size, int code, int line);
+
+class Interpreter {
+public:
+    explicit Interpreter(Host& host);
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    // Fills program_text from a file: at most its first 9999 bytes, then
+    // CR LF CR LF and NUL. A file that cannot be opened leaves the text as it
+    // was and returns false.
+    bool load_program_text(const char* file_name);
+    // The same from bytes in memory (tests, fuzzing).
+    void load_program_bytes(const char* data, std::size_t size);
+
+    // One run, from clearing the variables to END, the end of the text, an
+    // error, or an end requested at a pause point. Returns when the run has
+    // ended; never throws.
+    void run_program();
+
+    // The 0-based line of the cursor: the CR characters before it.
+    int current_line() const { return line_number_at(prog); }
+    int line_number_at(const char* position) const;
+
+    // Shared with the window: see the run-state and error contracts.
+    std::atomic<TRunState> RunState{rsIdle};
+    std::atomic<int> LastError{-1};
+    std::atomic<int> ErrorLine{0};
+    Variables variables;
+    int adc_select = 0; // 0 selects ADC1, anything else ADC2; kept from run to run
+
+    const char* program() const { return program_text; }
+
+    // --- below: the interpreter's own state and routines, public for tests ---
+    // Tokenizer.
+    TokenType get_token();
+    void putback();
+    void find_eol();
+    const char* token_text() const { return token; }
+    TokenType token_kind() const { return token_type; }
+    int token_code() const { return tok; }
+    void set_cursor(std::size_t offset) { prog = program_text + offset; }
+    std::size_t cursor() const { return static_cast<std::size_t>(prog - program_text); }
+
+    // Evaluates one expression at the cursor (errors end the run by throwing
+    // RunEnded after reporting).
+    void get_exp(std::int16_t& result);
+
+    [[noreturn]] void report_error(int code);
+
+private:
+    struct Label {
+        char name[LAB_LEN]; // empty: free slot
+        const char* position;
+    };
+    struct ForEntry {
+        int var_index;
+        std::int16_t target;
+        const char* loop_position;
+    };
+
+    // Statement loop and handlers.
+    void statement_loop();
+    [[noreturn]] void finish();
+    void stmt_assign();
+    void stmt_print();
+    void stmt_input();
+    void stmt_if();
+    void stmt_for();
+    void stmt_next();
+    void stmt_goto();
+    void stmt_gosub();
+    void stmt_return();
+    void stmt_adc();
+    void stmt_dac();
+    void stmt_setb();
+    void stmt_clrb();
+    void stmt_tstb();
+    void stmt_delay();
+    void stmt_scale();
+    int read_variable_operand(bool with_comma);
+    void skip_unknown_character();
+
+    // Expression levels.
+    void eval_sum(std::int16_t& result);
+    void eval_term(std::int16_t& result);
+    void eval_unary(std::int16_t& result);
+    void eval_group(std::int16_t& result);
+    void eval_atom(std::int16_t& result);
+    void apply_binary(char op, std::int16_t& left, std::int16_t right);
+
+    // Labels and stacks.
+    void scan_labels();
+    void clear_labels();
+    int claim_label_slot(const char* text) const;
+    const char* label_location(const char* text) const;
+    void push_for(int var_index, std::int16_t target, const char* loop_position);
+    ForEntry pop_for();
+    void push_gosub(const char* return_position);
+    const char* pop_gosub();
+
+    void console_newline();
+
+    Host& host_;
+    char program_text[PROG_SIZE + 5]{}; // text, CR LF CR LF, NUL
+    const char* prog = program_text;    // the cursor
+    char token[TOKEN_SIZE]{};           // current token text, NUL-terminated
+    int token_len = 0;                  // source characters of the token (what putback steps back over)
+    TokenType token_type = NONE;
+    std::uint8_t tok = 0;
+    int expr_depth = 0; // parenthesis nesting of the expression being evaluated
+    Label label_table[NUM_LAB]{};
+    ForEntry for_stack[FOR_NEST]{};
+    int for_top = 0;
+    const char* gosub_stack[SUB_NEST]{};
+    int gosub_top = 0;
+};
+
+// The decimal text of a 16-bit value: no blank, "-" only when negative.
+// The text lives in the caller's buffer of at least 7 bytes.
+const char* format_number(std::int16_t value, char* buffer);
+
+// The decimal conversion of an INPUT answer: blanks skipped, optional sign,
+// digits in 32-bit arithmetic (wrapping), no digits give 0.
+std::int32_t input_number_value(const char* text);
+
+// Runs `fn` on a thread with a stack large enough for any expression a
+// 9999-character program can hold, and waits for it.
+void run_with_large_stack(void (*fn)(void*), void* arg);
+
+} // namespace orvale
