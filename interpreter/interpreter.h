@@ -169,12 +169,16 @@ private:
     const char* pop_gosub();
 
     void console_newline();
+    // Writes a quoted string in full, also one longer than the token buffer.
+    int write_quote();
 
     Host& host_;
     char program_text[PROG_SIZE + 5]{}; // text, CR LF CR LF, NUL
     const char* prog = program_text;    // the cursor
     char token[TOKEN_SIZE]{};           // current token text, NUL-terminated
     int token_len = 0;                  // source characters of the token (what putback steps back over)
+    const char* token_src = program_text; // where the token's characters stand in the text
+    char number_buffer[7]{};            // format_number's result: sign, five digits, NUL
     TokenType token_type = NONE;
     std::uint8_t tok = 0;
     int expr_depth = 0; // parenthesis nesting of the expression being evaluated
@@ -194,7 +198,12 @@ const char* format_number(std::int16_t value, char* buffer);
 std::int32_t input_number_value(const char* text);
 
 // Runs `fn` on a thread with a stack large enough for any expression a
-// 9999-character program can hold, and waits for it.
+// 9999-character program can hold (9999 nested parentheses), and waits for
+// it. Interpreter runs go through this in every host.
 void run_with_large_stack(void (*fn)(void*), void* arg);
+
+template <class F> void run_with_large_stack(F&& fn) {
+    run_with_large_stack([](void* p) { (*static_cast<F*>(p))(); }, &fn);
+}
 
 } // namespace orvale

@@ -1,0 +1,28 @@
+#pragma once
+// Command-line options of orvale-run.
+#include <cstdint>
+#include <string>
+
+namespace orvale::cli {
+
+struct Options {
+    std::string program;          // PROGRAM
+    bool wrap = false;            // --wrap: the workbench console's 48-character wrap
+    bool resume_pauses = false;   // --continue: every pause is resumed at once
+    bool no_delay = false;        // --no-delay: DELAY does not sleep
+    bool inputs[5] = {};          // --in 1..4=V
+    bool rx_bit = false;          // --in 126=V
+    std::string adc[2] = {"0", "0"}; // --adc1, --adc2: the ADC fields' texts
+    std::string trace_file;       // --trace FILE
+    std::string vars_file;        // --vars FILE
+    std::int64_t max_statements = -1; // --max-statements N; -1: no limit
+};
+
+enum class ParseResult { Run, Help, Version, Error };
+
+// Parses argv; on Error, `error` holds a one-line reason.
+ParseResult parse_options(int argc, char** argv, Options& options, std::string& error);
+
+const char* usage_text();
+
+} // namespace orvale::cli

@@ -1,0 +1,138 @@
+// Labels, GOTO, GOSUB/RETURN, IF ... THEN and FOR ... TO / NEXT.
+#include "char_class.h"
+#include "interpreter.h"
+
+#include <cstring>
+
+namespace orvale {
+
+void Interpreter::clear_labels() {
+    for (auto& label : label_table) label.name[0] = '\0';
+}
+
+int Interpreter::claim_label_slot(const char* text) const {
+    for (int i = 0; i < NUM_LAB; ++i) {
+        if (label_table[i].name[0] == '\0') return i;
+        if (std::strcmp(label_table[i].name, text) == 0) return -2;
+    }
+    return -1;
+}
+
+const char* Interpreter::label_location(const char* text) const {
+    for (const auto& label : label_table) {
+        if (label.name[0] == '\0') return nullptr; // used slots come first
+        if (std::strcmp(label.name, text) == 0) return label.position;
+    }
+    return nullptr;
+}
+
+void Interpreter::scan_labels() {
+    // A label is a number that is the first token of its line. Labels are
+    // compared as whole texts (up to 63 characters): a label longer than
+    // three characters works like any other.
+    clear_labels();
+    const char* saved = prog;
+    for (;;) {
+        get_token();
+        if (token_type == NUMBER) {
+            const int slot = claim_label_slot(token);
+            if (slot == -1) report_error(5);
+            if (slot == -2) report_error(6);
+            std::memcpy(label_table[slot].name, token, sizeof token);
+            label_table[slot].position = prog;
+        }
+        if (tok != EOL) find_eol();
+        if (tok == FINISHED) break;
+    }
+    prog = saved;
+}
+
+void Interpreter::stmt_goto() {
+    get_token();
+    const char* target = label_location(token);
+    if (!target) report_error(7);
+    prog = target;
+}
+
+void Interpreter::push_gosub(const char* return_position) {
+    if (gosub_top == SUB_NEST) report_error(12);
+    gosub_stack[gosub_top++] = return_position;
+}
+
+const char* Interpreter::pop_gosub() {
+    if (gosub_top == 0) report_error(13);
+    return gosub_stack[--gosub_top];
+}
+
+void Interpreter::stmt_gosub() {
+    get_token();
+    const char* target = label_location(token);
+    if (!target) report_error(7);
+    push_gosub(prog);
+    prog = target;
+}
+
+void Interpreter::stmt_return() { prog = pop_gosub(); }
+
+void Interpreter::stmt_if() {
+    std::int16_t left, right;
+    get_exp(left);
+    get_token();
+    const char relation = token[0];
+    if (relation != '=' && relation != '<' && relation != '>') report_error(0);
+    get_exp(right);
+    const bool holds = relation == '<' ? left < right : relation == '>' ? left > right : left == right;
+    if (holds) {
+        get_token();
+        if (tok != THEN) report_error(8);
+    } else {
+        find_eol();
+    }
+}
+
+void Interpreter::push_for(int var_index, std::int16_t target, const char* loop_position) {
+    if (for_top == FOR_NEST) report_error(10);
+    for_stack[for_top++] = ForEntry{var_index, target, loop_position};
+}
+
+Interpreter::ForEntry Interpreter::pop_for() {
+    if (for_top == 0) report_error(11);
+    return for_stack[--for_top];
+}
+
+void Interpreter::stmt_for() {
+    get_token();
+    if (!chars::is_letter(token[0])) report_error(4);
+    const int index = chars::variable_index(token[0]);
+    get_token();
+    if (token[0] != '=') report_error(3);
+    std::int16_t start, target;
+    get_exp(start);
+    variables.set(index, start);
+    get_token();
+    if (tok != TO) report_error(9);
+    get_exp(target);
+    if (start > target) {
+        // Skip the body: up to and past the first NEXT word, or to the end.
+        for (;;) {
+            get_token();
+            if (tok == NEXT || tok == FINISHED) break;
+            if (token_type == NONE) skip_unknown_character();
+        }
+        return;
+    }
+    push_for(index, target, prog);
+}
+
+void Interpreter::stmt_next() {
+    const ForEntry entry = pop_for();
+    const auto value = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(variables.get(entry.var_index) + 1));
+    variables.set(entry.var_index, value);
+    if (value <= entry.target) {
+        for_stack[for_top++] = entry;
+        prog = entry.loop_position;
+    }
+}
+
+} // namespace orvale
