@@ -33,9 +33,15 @@ void Interpreter::eval_term(std::int16_t& result) {
     eval_unary(result);
     char op;
     while ((op = token[0]) == '*' || op == '/' || op == '%' || op == '&' || op == '|') {
+        const char* op_position = prog;
         get_token();
         std::int16_t right;
         eval_unary(right);
+        if (right == 0 && (op == '/' || op == '%')) {
+            // Reported on the operator's line, not where the operand ended.
+            prog = op_position;
+            report_error(ERR_DIVISION_BY_ZERO);
+        }
         apply_binary(op, result, right);
     }
 }

@@ -1,0 +1,83 @@
+#include "recording_host.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvale;
+using namespace orvale::test;
+
+namespace {
+
+struct ExprCase {
+    const char* expr;
+    int value;
+};
+
+class ExpressionValues : public testing::TestWithParam<ExprCase> {};
+
+TEST_P(ExpressionValues, Evaluate) {
+    ProgramRun r(lines({"B=7", "C=-3", (std::string("A=") + GetParam().expr).c_str()}));
+    r.go();
+    ASSERT_EQ(r.error(), -1) << r.host.console;
+    EXPECT_EQ(r.var('A'), GetParam().value) << GetParam().expr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExpressionValues,
+    testing::Values(ExprCase{"2 + 3 * 4", 14}, ExprCase{"(2 + 3) * 4", 20}, ExprCase{"7 - 2 - 1", 4},
+                    ExprCase{"8 / 2 / 2", 2}, ExprCase{"6 & 3 + 1", 3}, ExprCase{"1 + 6 & 3", 3},
+                    ExprCase{"1 | 2 * 3", 9}, ExprCase{"-(-3)", 3}, ExprCase{"+3", 3},
+                    ExprCase{"5 - -3", 8}, ExprCase{"2 * -3", -6}, ExprCase{"-2 * 3", -6},
+                    ExprCase{"40000", -25536}, ExprCase{"-32768", -32768}, ExprCase{"32767 + 1", -32768},
+                    ExprCase{"32768", -32768}, ExprCase{"65535", -1}, ExprCase{"65536", 0},
+                    ExprCase{"100000", -31072}, ExprCase{"12AB", 12}, ExprCase{"1.9", 1},
+                    ExprCase{"300 * 300", 24464}, ExprCase{"-7 / 2", -3}, ExprCase{"-32768 / -1", -32768},
+                    ExprCase{"-7 % 3", -1}, ExprCase{"7 % -3", 1}, ExprCase{"-32768 % -1", 0},
+                    ExprCase{"-1 & 255", 255}, ExprCase{"B * C", -21}, ExprCase{"bravo + Charlie", 4},
+                    ExprCase{"5 6", 5}, ExprCase{"5)", 5}, ExprCase{"2 \"-\" 3", -1},
+                    // digits beyond 32 bits wrap, also past the 63 characters a token keeps
+                    ExprCase{"4294967297", 1},
+                    ExprCase{"000000000000000000000000000000000000000000000000000000000000000000000007", 7}));
+
+struct ErrorCase {
+    const char* expr;
+    int code;
+    int line; // an error found after the line end was read names the next line
+};
+
+class ExpressionErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ExpressionErrors, EndTheRun) {
+    ProgramRun r(lines({"PRINT 1", (std::string("A=") + GetParam().expr).c_str(), "PRINT 2"}));
+    r.go();
+    EXPECT_EQ(r.error(), GetParam().code) << GetParam().expr;
+    EXPECT_EQ(r.host.console, "1\n\nERROR:" + std::to_string(GetParam().code) + "," +
+                                  std::to_string(GetParam().line) + "\n");
+    EXPECT_FALSE(r.host.finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExpressionErrors,
+                         testing::Values(ErrorCase{"--3", 0, 2}, ErrorCase{"-+3", 0, 2}, ErrorCase{"(5", 1, 3},
+                                         ErrorCase{"()", 0, 2}, ErrorCase{"\"\"", 2, 2}, ErrorCase{"\"x\"", 0, 2},
+                                         ErrorCase{"TO", 0, 2}, ErrorCase{"#", 2, 2}, ErrorCase{"5 +", 0, 3},
+                                         // division by zero names the line of the operator
+                                         ErrorCase{"5 / 0", 14, 2}, ErrorCase{"5 % (3 - 3)", 14, 2}));
+
+TEST(Expression, EndOfTextIsNoExpression) {
+    ProgramRun r("A=");
+    r.go();
+    EXPECT_EQ(r.error(), 0); // the appended line end is not a value
+}
+
+TEST(Expression, DeepParenthesesDoNotCrash) {
+    // 9999 "(" fill the whole program buffer: no crash, an error at its end.
+    ProgramRun r("A=" + std::string(9997, '('));
+    r.go();
+    EXPECT_TRUE(r.host.error);
+    std::string balanced = "A=" + std::string(4000, '(') + "7" + std::string(4000, ')');
+    ProgramRun b(balanced);
+    b.go();
+    EXPECT_EQ(b.error(), -1);
+    EXPECT_EQ(b.var('A'), 7);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// The statement loop, assignments, errors and the program loader.
+#include "recording_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+using namespace orvale;
+using namespace orvale::test;
+
+namespace {
+
+TEST(FormatNumber, Texts) {
+    char buffer[7];
+    const std::pair<int, const char*> cases[] = {{0, "0"},         {7, "7"},        {-7, "-7"},
+                                                 {10000, "10000"}, {-32768, "-32768"}, {32767, "32767"},
+                                                 {100, "100"},     {-1005, "-1005"}};
+    for (auto [value, text] : cases)
+        EXPECT_STREQ(format_number(static_cast<std::int16_t>(value), buffer), text);
+}
+
+TEST(Loader, EmptyProgramFinishesAtOnce) {
+    ProgramRun r("");
+    EXPECT_STREQ(r.interp.program(), "\r\n\r\n");
+    r.go();
+    EXPECT_TRUE(r.host.finished);
+    EXPECT_EQ(r.host.console, "");
+    EXPECT_EQ(r.host.statements, 0);
+}
+
+TEST(Loader, KeepsTheFirst9999BytesAndAppendsLineEnds) {
+    std::string text(9998, ' ');
+    text += "XYZ";
+    ProgramRun r(text);
+    const std::string loaded = r.interp.program();
+    EXPECT_EQ(loaded.size(), 9999u + 4u);
+    EXPECT_EQ(loaded.substr(9998), "X\r\n\r\n");
+    r.go();
+    EXPECT_EQ(r.error(), 3); // the lone word X wants "="
+}
+
+TEST(Loader, FromFileAndMissingFileKeepsText) {
+    const std::string path = testing::TempDir() + "loader_test.bas";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "PRINT 42";
+    }
+    ProgramRun r("PRINT 1");
+    EXPECT_TRUE(r.interp.load_program_text(path.c_str()));
+    EXPECT_STREQ(r.interp.program(), "PRINT 42\r\n\r\n");
+    EXPECT_FALSE(r.interp.load_program_text((path + ".missing").c_str()));
+    EXPECT_FALSE(r.interp.load_program_text(testing::TempDir().c_str())); // a folder
+    EXPECT_STREQ(r.interp.program(), "PRINT 42\r\n\r\n");
+    r.go();
+    EXPECT_EQ(r.host.console, "42\n"); // a last line without a line end runs
+    std::remove(path.c_str());
+}
+
+struct ProgramCase {
+    const char* name;
+    std::string program;
+    std::string console;
+    int error; // -1: finished
+    int error_line;
+};
+
+class Programs : public testing::TestWithParam<ProgramCase> {};
+
+TEST_P(Programs, Run) {
+    const auto& c = GetParam();
+    ProgramRun r(c.program);
+    r.go();
+    EXPECT_EQ(r.host.console, c.console);
+    EXPECT_EQ(r.error(), c.error);
+    if (c.error >= 0) {
+        EXPECT_EQ(r.error_line(), c.error_line);
+    }
+    EXPECT_EQ(r.host.finished, c.error < 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, Programs,
+    testing::Values(
+        ProgramCase{"StopeIsAnAssignment", lines({"STOPE"}), "\nERROR:3,2\n", 3, 2},
+        ProgramCase{"LoneWordWantsEquals", lines({"PRINT 1", "PRNT 2"}), "1\n\nERROR:3,2\n", 3, 2},
+        ProgramCase{"LongWordNamesVariable", lines({"FOO = 7", "PRINT F"}), "7\n", -1, 0},
+        ProgramCase{"StatementsNeedNoSeparator", lines({"A=1 B=2 PRINT A;B"}), "12\n", -1, 0},
+        ProgramCase{"AssignWithoutValue", lines({"A ="}), "\nERROR:0,2\n", 0, 2},
+        ProgramCase{"AssignToNumber", lines({"A 5"}), "\nERROR:3,1\n", 3, 1},
+        ProgramCase{"LabelAloneDoesNothing", lines({"10", "PRINT 1", "20 PRINT 2"}), "1\n2\n", -1, 0},
+        ProgramCase{"EndStopsTheRun", lines({"PRINT 1", "END", "PRINT 2"}), "1\n", -1, 0},
+        ProgramCase{"RemSkipsLine", lines({"REM PRINT 1", "A=2 REM x", "PRINT A"}), "2\n", -1, 0},
+        ProgramCase{"ThenAndToAloneDoNothing", lines({"THEN", "TO PRINT 1"}), "1\n", -1, 0},
+        ProgramCase{"StrayDelimitersAndQuotesPassOver", lines({"; , )", "\"text\" PRINT 3"}), "3\n", -1, 0},
+        // Characters that start no token are stepped over: the run goes on.
+        ProgramCase{"UnknownCharactersAreSkipped", std::string("A=1: B=2 . # \x1a PRINT A;B\r\n"), "12\n", -1, 0},
+        ProgramCase{"NulInFileEndsProgram", std::string("PRINT 1\r\n\0PRINT 2\r\n", 20), "1\n", -1, 0},
+        ProgramCase{"NulAfterBlanksEndsProgram", std::string("PRINT 1\r\n  \0PRINT 2\r\n", 22), "1\n", -1, 0},
+        ProgramCase{"DuplicateLabelBeforeAnything", lines({"PRINT 1", "100 A=1", "100 B=2"}), "\nERROR:6,3\n", 6, 3},
+        ProgramCase{"UndefinedLabelLine3", lines({"A=1", "B=2", "GOTO 99"}), "\nERROR:7,3\n", 7, 3}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(StopStatement, PausesOnItsLineAndContinuesAfterIt) {
+    ProgramRun r(lines({"A=1", "STOP PRINT 9", "PRINT A"}));
+    r.go();
+    EXPECT_EQ(r.host.pauses, std::vector<int>({2}));
+    EXPECT_EQ(r.host.console, "1\n"); // the rest of the STOP line is skipped
+    EXPECT_TRUE(r.host.finished);
+}
+
+TEST(StopStatement, PendingEndRequestWins) {
+    // An end request (Reset, New, Close, an edit) that is pending when STOP
+    // runs is not turned into a pause.
+    ProgramRun r(lines({"STOP"}));
+    r.host.resume_pauses = false;
+    r.interp.RunState.store(rsResetRequest);
+    run_with_large_stack([&] { r.interp.run_program(); });
+    EXPECT_EQ(r.interp.RunState.load(), rsResetRequest);
+    EXPECT_TRUE(r.host.pauses.empty());
+}
+
+TEST(PausePoint, PassedOncePerStatementThatBeginsWithAWord) {
+    ProgramRun r(lines({"10 A=1 B=2", "", "IF A=1 THEN PRINT B", "; REM x", "\"q\""}));
+    r.go();
+    // A=1, B=2, IF, PRINT (after THEN), REM
+    EXPECT_EQ(r.host.statements, 5);
+}
+
+TEST(Errors, ConsoleLineAndRecordedState) {
+    ProgramRun r(lines({"PRINT 1;", "GOTO 7"}));
+    r.go();
+    EXPECT_EQ(r.host.console, "1\nERROR:7,2\n");
+    EXPECT_EQ(r.interp.RunState.load(), rsStopped);
+    char text[80];
+    EXPECT_STREQ(format_error_text(text, sizeof text, 7, 3), "ERROR: Undefined label in line 3");
+    EXPECT_STREQ(run_state_text(rsStepRequest), "Step request");
+    EXPECT_STREQ(run_state_text(9), "Unknown");
+}
+
+TEST(Variables, ClearedAtEveryRun) {
+    ProgramRun r(lines({"A=A+1", "PRINT A"}));
+    r.go();
+    r.go();
+    EXPECT_EQ(r.host.console, "1\n1\n");
+}
+
+} // namespace
