@@ -1,0 +1,187 @@
+// orvale-run's protocol, through the real executable: options, stdin,
+// stdout, stderr, exit status and the files it writes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+class Runner : public testing::Test {
+protected:
+    std::string dir = testing::TempDir() + "runner_" + std::to_string(::getpid()) + "_";
+
+    std::string file(const std::string& name) const { return dir + name; }
+
+    // Runs orvale-run with the arguments, the program text in prog.bas
+    // (unless the arguments name their own) and `input` on stdin.
+    Result run(std::vector<std::string> args, const std::string& program, const std::string& input = "") {
+        write_file(file("prog.bas"), program);
+        write_file(file("stdin"), input);
+        if (!program.empty() || args.empty() || args.back()[0] == '-') args.push_back(file("prog.bas"));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int in = ::open(file("stdin").c_str(), O_RDONLY);
+            const int out = ::open(file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(ORVALE_RUN)};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(ORVALE_RUN, argv.data());
+            ::_exit(127);
+        }
+        int wstatus = 0;
+        ::waitpid(pid, &wstatus, 0);
+        Result r;
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        r.out = read_file(file("stdout"));
+        r.err = read_file(file("stderr"));
+        return r;
+    }
+};
+
+TEST_F(Runner, FinishedProgram) {
+    const Result r = run({}, "PRINT \"hi\";\r\nPRINT 1,2\r\nEND\r\nPRINT 3\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "hi1       2\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Runner, ConsoleDropsCarriageReturnsOnlyAndWrapsOnRequest) {
+    Result r = run({}, "PRINT \"" + std::string(60, 'x') + "\"\r\nPRINT \"\xe9\";\"$\";13;\"$\";7\r\n");
+    EXPECT_EQ(r.out, std::string(60, 'x') + "\n\xe9\x07\n");
+    r = run({"--wrap"}, "PRINT \"" + std::string(60, 'x') + "\"\r\n");
+    EXPECT_EQ(r.out, std::string(49, 'x') + "\n" + std::string(11, 'x') + "\n");
+}
+
+TEST_F(Runner, ErrorLineAndStatus) {
+    const Result r = run({}, "PRINT 1\r\nGOTO 5\r\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "1\n\nERROR:7,2\n");
+    EXPECT_EQ(r.err, "ERROR: Undefined label in line 2\n");
+}
+
+TEST_F(Runner, UsageAndFileErrors) {
+    Result r = run({file("missing.bas")}, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("missing.bas"), std::string::npos);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1); // one line
+    EXPECT_EQ(run({"--bogus"}, "PRINT 1\r\n").status, 2);
+    EXPECT_EQ(run({"--in", "5=1"}, "PRINT 1\r\n").status, 2);
+    r = run({"--max-statements"}, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Usage"), std::string::npos);
+    r = run({"--help"}, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: orvale-run"), std::string::npos);
+    r = run({"--version"}, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("1.2"), std::string::npos);
+    EXPECT_NE(r.out.find("1.5A"), std::string::npos);
+}
+
+TEST_F(Runner, LineInput) {
+    // Empty lines are no answer; CR LF is removed; the answer is echoed
+    // when stdin is not a terminal; 80 characters are cut to 79.
+    const std::string long_answer = "1" + std::string(79, '2');
+    const Result r = run({"--vars", file("vars")}, "INPUT A\r\nINPUT \"B? \",B\r\nINPUT C\r\n",
+                         "\n\n12\r\n-7\n" + long_answer + "\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "? 12\nB? -7\n? " + long_answer.substr(0, 79) + "\n");
+    const std::string vars = read_file(file("vars"));
+    EXPECT_NE(vars.find("A=12\nB=-7\n"), std::string::npos);
+}
+
+TEST_F(Runner, EndOfInputCancelsAndStops) {
+    Result r = run({}, "INPUT A\r\nPRINT A\r\n", "");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Stopped in line 2\n");
+    EXPECT_EQ(r.out, "? ");
+    r = run({"--continue"}, "A=5\r\nINPUT A\r\nPRINT A\r\n", "\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "? 0\n");
+}
+
+TEST_F(Runner, KeyInput) {
+    Result r = run({}, "INPUT \"$\",A\r\nINPUT \"$\",B\r\nPRINT A;\",\";B\r\n", "A\n");
+    EXPECT_EQ(r.out, "65,13\n");
+    r = run({}, "INPUT \"$\",A\r\nPRINT A\r\n", "\x03");
+    EXPECT_EQ(r.status, 3);
+    r = run({"--continue"}, "INPUT \"$\",A\r\nPRINT A\r\n", "");
+    EXPECT_EQ(r.out, "48\n");
+}
+
+TEST_F(Runner, StopStatement) {
+    Result r = run({}, "PRINT 1\r\nSTOP\r\nPRINT 2\r\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_EQ(r.err, "Stopped in line 2\n");
+    r = run({"--continue"}, "PRINT 1\r\nSTOP\r\nPRINT 2\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1\n2\n");
+}
+
+TEST_F(Runner, BoardOptionsAndTrace) {
+    const Result r = run({"--in", "2=1", "--in", "126=1", "--adc1", " 42 ", "--adc2", "$10", "--trace",
+                          file("trace"), "--no-delay", "--vars", file("vars")},
+                         "TSTB A,2\r\nTSTB B,1\r\nTSTB C,126\r\nADC D\r\nSETB 128\r\nADC E\r\nSETB 1\r\n"
+                         "CLRB 1\r\nCLRB 1\r\nDAC 42\r\nDAC -32768\r\nDELAY 32767\r\nDELAY -3\r\nINPUT X\r\n"
+                         "TSTB F,126\r\n",
+                         "1\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(file("trace")), "adc 1\non 1\noff 1\noff 1\ndac    42\ndac -32768\ndelay 32767\ndelay 0\n");
+    const std::string vars = read_file(file("vars"));
+    EXPECT_EQ(vars.substr(0, 26), "A=1\nB=0\nC=1\nD=42\nE=16\nF=0\n");
+    EXPECT_NE(vars.find("Z=0\n"), std::string::npos);
+    EXPECT_EQ(std::count(vars.begin(), vars.end(), '\n'), 26);
+}
+
+TEST_F(Runner, AdcTextThatDoesNotConvertReadsZero) {
+    const Result r = run({"--adc1", "12x", "--adc2", ""}, "ADC A\r\nSETB 128\r\nADC B\r\nPRINT A;B\r\n");
+    EXPECT_EQ(r.out, "00\n");
+}
+
+TEST_F(Runner, StatementLimit) {
+    const Result r = run({"--max-statements", "3", "--vars", file("vars")}, "A=1\r\nB=2\r\nC=3\r\nD=4\r\n");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "Statement limit reached\n");
+    EXPECT_EQ(read_file(file("vars")).substr(0, 16), "A=1\nB=2\nC=3\nD=0\n");
+    EXPECT_EQ(run({"--max-statements", "1000"}, "10 GOTO 10\r\n").status, 4);
+}
+
+TEST_F(Runner, HostileProgramsEndCleanly) {
+    EXPECT_EQ(run({}, "A=" + std::string(9997, '(') + "\r\n").status, 1);
+    std::string binary;
+    for (int i = 0; i < 20000; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
+    const Result r = run({"--max-statements", "100000", "--no-delay"}, binary, "");
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 3 || r.status == 4) << r.status;
+}
+
+} // namespace
