@@ -1,0 +1,230 @@
+#include "editor/BasicLexer.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QTest>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+using orvale::BasicLexer;
+using orvale::TSynVBSyn;
+
+namespace {
+
+// One letter per style, so a line's expected styles read like the line.
+char style_letter(int style) {
+    switch (style) {
+    case TSynVBSyn::kCommentAttri:
+        return 'C';
+    case TSynVBSyn::kIdentifierAttri:
+        return 'I';
+    case TSynVBSyn::kKeyAttri:
+        return 'K';
+    case TSynVBSyn::kNumberAttri:
+        return 'N';
+    case TSynVBSyn::kSpaceAttri:
+        return '_';
+    case TSynVBSyn::kStringAttri:
+        return 'S';
+    case TSynVBSyn::kSymbolAttri:
+        return 'Y';
+    }
+    return '?';
+}
+
+// An editor set up as the workbench's: Latin-1, the BASIC lexer.
+struct Editor {
+    Editor() {
+        widget.setUtf8(false);
+        widget.setLexer(lexer);
+    }
+    long send(unsigned msg, unsigned long w = 0, long l = 0) const {
+        return widget.SendScintilla(msg, w, l);
+    }
+    long length() const { return send(QsciScintillaBase::SCI_GETLENGTH); }
+    void load(const QByteArray& text) {
+        widget.SendScintilla(QsciScintillaBase::SCI_SETTEXT, text.constData());
+    }
+    // What the editor does before it paints: styles from its end of styling.
+    void styleAsForPainting() {
+        send(QsciScintillaBase::SCI_COLOURISE, send(QsciScintillaBase::SCI_GETENDSTYLED), -1);
+    }
+    void styleAll() { send(QsciScintillaBase::SCI_COLOURISE, 0, -1); }
+    QByteArray styles() const {
+        QByteArray letters;
+        for (long pos = 0; pos < length(); ++pos)
+            letters += style_letter(send(QsciScintillaBase::SCI_GETSTYLEAT, pos));
+        return letters;
+    }
+
+    QsciScintilla widget;
+    BasicLexer* lexer = new BasicLexer(&widget);
+};
+
+QByteArray sample_program(int lines) {
+    static const char* const kLines[] = {
+        "10 REM blink the lamps",
+        "   FOR I = 1 TO 4: SETB I: DELAY 250: CLRB I: NEXT I",
+        "   A = ADC: IF A >= 512 THEN GOSUB 100 ' high",
+        "   PRINT \"A=\"; A, \"half \"\"\"; A / 2",
+        "\tB = (A * 3 + 1.5e2) % 7 <> 0",
+        "   D = #12/31/99# $ @",
+        "",
+        "100 DAC A: RETURN",
+    };
+    QByteArray text;
+    for (int i = 0; i < lines; ++i) {
+        text += kLines[i % std::size(kLines)];
+        text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
+class BasicLexerTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void stylesLine_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("styles");
+        QTest::newRow("statement") << QByteArray("PRINT A") << QByteArray("KKKKK_I");
+        QTest::newRow("rem") << QByteArray("10 rem x") << QByteArray("NN_CCCCC");
+        QTest::newRow("apostrophe") << QByteArray("x=1 'c") << QByteArray("IYN_CC");
+        QTest::newRow("string and date")
+            << QByteArray("\"a\"\"b #d# x") << QByteArray("SSSSSSSSSSS");
+        QTest::newRow("symbols") << QByteArray("a<>b=>c") << QByteArray("IYYIYYI");
+        QTest::newRow("unknown like identifier") << QByteArray("A$ \xe9") << QByteArray("II_I");
+        QTest::newRow("line ends are blank")
+            << QByteArray("'x\r\nIF\n\rA") << QByteArray("CC__KK__I");
+    }
+
+    void stylesLine() {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, styles);
+        Editor editor;
+        editor.load(line);
+        QCOMPARE(editor.length(), line.size());
+        editor.styleAll();
+        QCOMPARE(editor.styles(), styles);
+    }
+
+    // Attributes without a colour show the editor's lime on black.
+    void stylesHaveTheWorkbenchLook() {
+        Editor editor;
+        const auto bgr = [](int r, int g, int b) { return r | (g << 8) | (b << 16); };
+        const struct {
+            int style;
+            int fore;
+            bool bold;
+            bool italic;
+        } expected[] = {
+            {TSynVBSyn::kCommentAttri, bgr(0, 255, 0), false, true},
+            {TSynVBSyn::kIdentifierAttri, bgr(255, 255, 0), false, false},
+            {TSynVBSyn::kKeyAttri, bgr(255, 255, 255), true, true},
+            {TSynVBSyn::kNumberAttri, bgr(0, 255, 255), false, false},
+            {TSynVBSyn::kSpaceAttri, bgr(0, 255, 0), false, false},
+            {TSynVBSyn::kStringAttri, bgr(128, 255, 255), false, false},
+            {TSynVBSyn::kSymbolAttri, bgr(0, 255, 0), false, false},
+        };
+        for (const auto& e : expected) {
+            QCOMPARE(editor.send(QsciScintillaBase::SCI_STYLEGETFORE, e.style), long(e.fore));
+            QCOMPARE(editor.send(QsciScintillaBase::SCI_STYLEGETBACK, e.style), 0L);
+            // QScintilla hands Qt's font weight over negated.
+            const long weight = std::labs(editor.send(QsciScintillaBase::SCI_STYLEGETWEIGHT, e.style));
+            QCOMPARE(weight >= QsciScintillaBase::SC_WEIGHT_BOLD, e.bold);
+            QCOMPARE(editor.send(QsciScintillaBase::SCI_STYLEGETITALIC, e.style) != 0, e.italic);
+        }
+    }
+
+    // Latin-1 letters belong to words in the editor, though not to identifiers.
+    void wordsIncludeLatin1Letters() {
+        Editor editor;
+        editor.load("caf\xe9_1 x");
+        QCOMPARE(editor.send(QsciScintillaBase::SCI_WORDENDPOSITION, 0, 1), 6L);
+        QCOMPARE(editor.send(QsciScintillaBase::SCI_WORDENDPOSITION, 6, 1), 6L);
+    }
+
+    // A program that is opened is styled whole, even when the editor asks
+    // only for its first line.
+    void openedProgramIsStyledAtOnce() {
+        Editor editor;
+        const QByteArray program = sample_program(1000).left(9999);
+        editor.load(program);
+        editor.send(QsciScintillaBase::SCI_COLOURISE, 0, 10);
+        QCOMPARE(editor.send(QsciScintillaBase::SCI_GETENDSTYLED), long(program.size()));
+
+        Editor reference;
+        reference.load(program);
+        reference.styleAll();
+        QCOMPARE(editor.styles(), reference.styles());
+    }
+
+    // After each edit, styling only what the editor marks as changed gives
+    // what styling the whole text afresh gives.
+    void editsKeepStylesRight() {
+        Editor editor;
+        editor.load(sample_program(40));
+        editor.styleAll();
+        const auto line_pos = [&](int line) {
+            return editor.send(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+        };
+        const auto insert = [&](long pos, const char* text) {
+            editor.widget.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT,
+                                        static_cast<unsigned long>(pos), text);
+        };
+        const auto remove = [&](long pos, long count) {
+            editor.send(QsciScintillaBase::SCI_DELETERANGE, pos, count);
+        };
+        const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+            {"keyword becomes identifier", [&] { insert(line_pos(1) + 8, "X"); }},
+            {"comment opened mid-line", [&] { insert(line_pos(2) + 3, "'"); }},
+            {"string opened", [&] { insert(line_pos(4), "\""); }},
+            {"line split inside REM", [&] { insert(line_pos(0) + 7, "\r\nPRINT "); }},
+            {"REM removed", [&] { remove(line_pos(9), 7); }},
+            {"lines joined", [&] { remove(line_pos(12) - 2, 2); }},
+            {"several lines pasted", [&] { insert(line_pos(20) + 4, "1\r\nrem\r\n\"x"); }},
+            {"several lines deleted", [&] { remove(line_pos(5) + 2, line_pos(8) - line_pos(5)); }},
+            {"CR LF split", [&] { insert(line_pos(3) - 1, "GOTO"); }},
+            {"undo", [&] { editor.send(QsciScintillaBase::SCI_UNDO); }},
+            {"text appended", [&] { insert(editor.length(), "\r\nEND 'x"); }},
+        };
+        for (const auto& [name, edit] : edits) {
+            edit();
+            editor.styleAsForPainting();
+            Editor reference;
+            QByteArray text(editor.length(), '\0');
+            editor.widget.SendScintilla(QsciScintillaBase::SCI_GETTEXT, text.size() + 1,
+                                        text.data());
+            reference.load(text);
+            reference.styleAll();
+            if (editor.styles() != reference.styles())
+                QFAIL(name);
+        }
+    }
+
+    // Lines away from an edit are not scanned again: a style put on a far
+    // line by hand survives the edit.
+    void editRestylesOnlyChangedLines() {
+        Editor editor;
+        editor.load(sample_program(200));
+        editor.styleAll();
+        const long far = editor.send(QsciScintillaBase::SCI_POSITIONFROMLINE, 152);
+        editor.lexer->startStyling(far);
+        editor.send(QsciScintillaBase::SCI_SETSTYLING, 3, TSynVBSyn::kStringAttri);
+        editor.lexer->startStyling(editor.length());
+
+        editor.widget.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 3UL, "X");
+        editor.styleAsForPainting();
+
+        QCOMPARE(editor.styles().left(9), QByteArray("NN_IIII_I"));
+        QCOMPARE(editor.styles().mid(far + 1, 4), QByteArray("SSSC"));
+        QCOMPARE(editor.send(QsciScintillaBase::SCI_GETENDSTYLED), editor.length());
+    }
+};
+
+QTEST_MAIN(BasicLexerTest)
+#include "basic_lexer_test.moc"
