@@ -1,0 +1,27 @@
+#pragma once
+// The window's status bar: sunken panels side by side, each with a fixed
+// width but the last, which reaches to the right edge.
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+namespace orvale {
+
+class TStatusBar : public QWidget {
+public:
+    TStatusBar(const QVector<int>& panel_widths, QWidget* parent = nullptr);
+
+    QString panelText(int index) const { return texts_.value(index); }
+    void setPanelText(int index, const QString& text);
+    int panelCount() const { return static_cast<int>(widths_.size()); }
+    QRect panelRect(int index) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVector<int> widths_;
+    QStringList texts_;
+};
+
+} // namespace orvale

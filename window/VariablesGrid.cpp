@@ -1,0 +1,135 @@
+#include "VariablesGrid.h"
+
+#include "ConversionError.h"
+#include "interpreter/host.h"
+#include "interpreter/int_text.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+namespace orvale {
+
+bool is_enter_key(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+namespace {
+
+// The value column's cell editor: reports each change of its text to the
+// grid, and lets the grid see Enter before the editor closes.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setFrame(false);
+            const int row = index.row();
+            const int column = index.column();
+            QObject::connect(line, &QLineEdit::textEdited, grid_,
+                             [this, column, row](const QString& text) {
+                                 grid_->StringGrid1SetEditText(column, row, text);
+                             });
+        }
+        return editor;
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            // A conversion error leaves the editor open, as it leaves the
+            // key unhandled.
+            if (is_enter_key(key)) grid_->StringGrid1KeyDown(key);
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    TStringGrid* grid_;
+};
+
+} // namespace
+
+TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(ROWS, 2, parent) {
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    // Rows of 14 pixels and columns of 50, each with its one-pixel grid line.
+    verticalHeader()->setMinimumSectionSize(15);
+    verticalHeader()->setDefaultSectionSize(15);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(10);
+    setColumnWidth(0, 51);
+    setColumnWidth(1, 51);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                    QAbstractItemView::EditKeyPressed);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setItemDelegateForColumn(1, new CellDelegate(this));
+    for (int row = 0; row < ROWS; ++row) {
+        // The label column is fixed: not selectable, not editable.
+        auto* label = new QTableWidgetItem(labelText(row));
+        label->setFlags(Qt::ItemIsEnabled);
+        label->setBackground(palette().color(QPalette::Button));
+        setItem(row, 0, label);
+        setItem(row, 1, new QTableWidgetItem(QString()));
+    }
+    setCurrentCell(0, 1);
+}
+
+QString TStringGrid::labelText(int row) {
+    return QStringLiteral("     %1 = ").arg(QChar(char16_t(u'A' + row)));
+}
+
+QString TStringGrid::cellText(int column, int row) const {
+    const QTableWidgetItem* cell = item(row, column);
+    return cell ? cell->text() : QString();
+}
+
+void TStringGrid::setCellText(int column, int row, const QString& text) {
+    if (QTableWidgetItem* cell = item(row, column)) cell->setText(text);
+}
+
+void TStringGrid::showValueTexts(const QStringList& values) {
+    for (int row = 0; row < ROWS && row < values.size(); ++row) {
+        setCellText(0, row, labelText(row));
+        setCellText(1, row, values[row]);
+    }
+}
+
+void TStringGrid::StringGrid1SetEditText(int, int row, const QString& value) {
+    grid_edit_text_ = value;
+    grid_edit_row_ = row;
+}
+
+void TStringGrid::StringGrid1KeyDown(int key) {
+    if (!is_enter_key(key)) return;
+    const QByteArray text = grid_edit_text_.toLatin1();
+    const std::string_view trimmed = trim_text(std::string_view(text.constData(), text.size()));
+    grid_edit_text_ = QString::fromLatin1(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
+    std::int32_t value = 0;
+    if (!parse_int32(trimmed, value)) throw EConvertError(invalid_integer_message(trimmed));
+    // The low 16 bits, taken as a signed number.
+    if (variables_)
+        variables_->set(grid_edit_row_, static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    if (is_enter_key(event->key())) {
+        StringGrid1KeyDown(event->key());
+        // Then Enter opens the value cell's editor, as in a classic grid.
+        if (!isEditing() && currentIndex().isValid() &&
+            currentIndex().column() == 1)
+            edit(currentIndex());
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+} // namespace orvale

@@ -1,0 +1,51 @@
+#pragma once
+// The variables grid: one row for each of the variables A to Z, a fixed
+// label column and a value column the user can edit. Enter commits the last
+// edited text to its variable.
+#include <QTableWidget>
+
+#include <cstdint>
+
+namespace orvale {
+
+struct Variables;
+
+class TStringGrid : public QTableWidget {
+public:
+    static constexpr int ROWS = 26;
+
+    explicit TStringGrid(QWidget* parent = nullptr);
+
+    // Where commits are stored: the interpreter's variables.
+    void setVariables(Variables* values) { variables_ = values; }
+
+    // "     %c = " for the row's letter.
+    static QString labelText(int row);
+    QString cellText(int column, int row) const;
+    void setCellText(int column, int row, const QString& text);
+
+    // Both cells of every row: the labels and the given value texts.
+    void showValueTexts(const QStringList& values);
+
+    // The cell editor's text changed: remember it and its row.
+    void StringGrid1SetEditText(int column, int row, const QString& value);
+    // A key went down in the grid or its cell editor: Enter commits.
+    // Throws EConvertError when the text is not an integer.
+    void StringGrid1KeyDown(int key);
+
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+    QString gridEditText() const { return grid_edit_text_; }
+    int gridEditRow() const { return grid_edit_row_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Variables* variables_ = nullptr;
+    QString grid_edit_text_; // the value text the user last typed
+    int grid_edit_row_ = 0;  // and its row
+};
+
+bool is_enter_key(int key);
+
+} // namespace orvale
