@@ -3,43 +3,43 @@
 namespace orvale {
 
 const std::array<std::string_view, kKeywordCount> basic_keywords = {
-    "abs",        "adc",          "and",        "appactivate", "array",     "as",
-    "asc",        "atn",          "attribute",  "base",        "beep",      "begin",
-    "boolean",    "byte",         "call",       "case",        "cbool",     "cbyte",
-    "ccur",       "cdate",        "cdbl",       "chdir",       "chdrive",   "chr",
-    "cint",       "circle",       "class",      "clear",       "clng",      "close",
-    "clrb",       "command",      "compare",    "const",       "cos",       "createobject",
-    "csng",       "cstr",         "curdir",     "currency",    "cvar",      "cverr",
-    "dac",        "date",         "dateadd",    "datediff",    "datepart",  "dateserial",
-    "datevalue",  "ddb",          "deftype",    "delay",       "dim",       "dir",
-    "do",         "doevents",     "double",     "each",        "else",      "elseif",
-    "empty",      "end",          "environ",    "eof",         "eqv",       "erase",
-    "err",        "error",        "exit",       "exp",         "explicit",  "fileattr",
-    "filecopy",   "filedatetime", "filelen",    "fix",         "for",       "form",
-    "format",     "freefile",     "function",   "fv",          "get",       "getattr",
-    "getobject",  "gosub",        "goto",       "hex",         "hour",      "if",
-    "iif",        "imp",          "input",      "instr",       "int",       "integer",
-    "ipmt",       "irr",          "is",         "isarray",     "isdate",    "isempty",
-    "iserror",    "ismissing",    "isnull",     "isnumeric",   "isobject",  "kill",
-    "lbound",     "lcase",        "left",       "len",         "let",       "line",
-    "loc",        "lock",         "lof",        "log",         "long",      "loop",
-    "lset",       "ltrim",        "me",         "mid",         "minute",    "mirr",
-    "mkdir",      "mod",          "module",     "month",       "msgbox",    "name",
-    "new",        "next",         "not",        "nothing",     "now",       "nper",
-    "npv",        "object",       "oct",        "on",          "open",      "option",
-    "or",         "pmt",          "ppmt",       "print",       "private",   "property",
-    "pset",       "public",       "put",        "pv",          "qbcolor",   "raise",
-    "randomize",  "rate",         "rdac",       "redim",       "reset",     "resume",
-    "return",     "rgb",          "right",      "rmdir",       "rnd",       "rset",
-    "rtrim",      "scale",        "second",     "seek",        "select",    "sendkeys",
-    "set",        "setattr",      "setb",       "sgn",         "shell",     "sin",
-    "single",     "sln",          "space",      "spc",         "sqr",       "static",
-    "stop",       "str",          "strcomp",    "strconv",     "string",    "sub",
-    "switch",     "syd",          "system",     "tab",         "tan",       "then",
-    "time",       "timer",        "timeserial", "timevalue",   "to",        "trim",
-    "tstb",       "typename",     "ubound",     "ucase",       "unlock",    "until",
-    "val",        "variant",      "vartype",    "version",     "weekday",   "wend",
-    "while",      "width",        "with",       "wradc",       "write",     "xor",
+    "abs",       "adc",          "and",        "appactivate", "array",    "as",
+    "asc",       "atn",          "attribute",  "base",        "beep",     "begin",
+    "boolean",   "byte",         "call",       "case",        "cbool",    "cbyte",
+    "ccur",      "cdate",        "cdbl",       "chdir",       "chdrive",  "chr",
+    "cint",      "circle",       "class",      "clear",       "clng",     "close",
+    "clrb",      "command",      "compare",    "const",       "cos",      "createobject",
+    "csng",      "cstr",         "curdir",     "currency",    "cvar",     "cverr",
+    "dac",       "date",         "dateadd",    "datediff",    "datepart", "dateserial",
+    "datevalue", "ddb",          "deftype",    "delay",       "dim",      "dir",
+    "do",        "doevents",     "double",     "each",        "else",     "elseif",
+    "empty",     "end",          "environ",    "eof",         "eqv",      "erase",
+    "err",       "error",        "exit",       "exp",         "explicit", "fileattr",
+    "filecopy",  "filedatetime", "filelen",    "fix",         "for",      "form",
+    "format",    "freefile",     "function",   "fv",          "get",      "getattr",
+    "getobject", "gosub",        "goto",       "hex",         "hour",     "if",
+    "iif",       "imp",          "input",      "instr",       "int",      "integer",
+    "ipmt",      "irr",          "is",         "isarray",     "isdate",   "isempty",
+    "iserror",   "ismissing",    "isnull",     "isnumeric",   "isobject", "kill",
+    "lbound",    "lcase",        "left",       "len",         "let",      "line",
+    "loc",       "lock",         "lof",        "log",         "long",     "loop",
+    "lset",      "ltrim",        "me",         "mid",         "minute",   "mirr",
+    "mkdir",     "mod",          "module",     "month",       "msgbox",   "name",
+    "new",       "next",         "not",        "nothing",     "now",      "nper",
+    "npv",       "object",       "oct",        "on",          "open",     "option",
+    "or",        "pmt",          "ppmt",       "print",       "private",  "property",
+    "pset",      "public",       "put",        "pv",          "qbcolor",  "raise",
+    "randomize", "rate",         "rdac",       "redim",       "reset",    "resume",
+    "return",    "rgb",          "right",      "rmdir",       "rnd",      "rset",
+    "rtrim",     "scale",        "second",     "seek",        "select",   "sendkeys",
+    "set",       "setattr",      "setb",       "sgn",         "shell",    "sin",
+    "single",    "sln",          "space",      "spc",         "sqr",      "static",
+    "stop",      "str",          "strcomp",    "strconv",     "string",   "sub",
+    "switch",    "syd",          "system",     "tab",         "tan",      "then",
+    "time",      "timer",        "timeserial", "timevalue",   "to",       "trim",
+    "tstb",      "typename",     "ubound",     "ucase",       "unlock",   "until",
+    "val",       "variant",      "vartype",    "version",     "weekday",  "wend",
+    "while",     "width",        "with",       "wradc",       "write",    "xor",
 };
 
 namespace {
@@ -96,15 +96,13 @@ TtkTokenKind TKeywordSlots::Lookup(std::string_view text, std::size_t& ident_len
         ++len;
     }
     ident_len = len;
-    if (sum >= kSlotCount)
-        return tkIdentifier;
+    if (sum >= kSlotCount) return tkIdentifier;
     const std::string_view ident = text.substr(0, len);
     if (sum == kCommentWordSum && len == kCommentWord.size() && equal_folded(ident, kCommentWord))
         return tkComment;
     for (int i = slot_start_[sum]; i < slot_start_[sum + 1]; ++i) {
         const std::string_view keyword = basic_keywords[keyword_index_[i]];
-        if (keyword.size() == len && equal_folded(ident, keyword))
-            return tkKey;
+        if (keyword.size() == len && equal_folded(ident, keyword)) return tkKey;
     }
     return tkIdentifier;
 }

@@ -27,10 +27,8 @@ constexpr bool is_ident_char(unsigned char c) {
 // The weight of an identifier character in the slot sum: letters count 1 to
 // 26 whatever their case, "_" counts 31, digits (and everything else) 0.
 constexpr int letter_value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 1;
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 1;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
+    if (c >= 'a' && c <= 'z') return c - 'a' + 1;
     return c == '_' ? 31 : 0;
 }
 

@@ -10,13 +10,17 @@ namespace orvale {
 
 namespace {
 
-QColor to_qcolor(TRgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
+QColor to_qcolor(TRgb rgb) {
+    return QColor(rgb.r, rgb.g, rgb.b);
+}
 
 QFont editor_font() {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setPixelSize(13);
+    // 13 pixels high; QScintilla takes font sizes in points only, so the
+    // height is given in points at the usual 96 dots per inch.
+    font.setPointSizeF(13 * 72.0 / 96.0);
     return font;
 }
 
@@ -30,8 +34,7 @@ BasicLexer::BasicLexer(QObject* parent) : QsciLexerCustom(parent) {
 
     const TSynIdentChars& chars = TSynVBSyn::GetIdentChars();
     for (int c = 1; c < 256; ++c)
-        if (chars[c])
-            word_characters_.append(static_cast<char>(c));
+        if (chars[c]) word_characters_.append(static_cast<char>(c));
 }
 
 void BasicLexer::setBaseFont(const QFont& font) {
@@ -47,7 +50,9 @@ void BasicLexer::applyAttributes() {
     }
 }
 
-const char* BasicLexer::language() const { return TSynVBSyn::GetLanguageName().data(); }
+const char* BasicLexer::language() const {
+    return TSynVBSyn::GetLanguageName().data();
+}
 
 const TSynHighlighterAttributes* BasicLexer::attributeOf(int style) const {
     return highlighter_.GetAttribute(style);
@@ -59,21 +64,23 @@ QString BasicLexer::description(int style) const {
     return attribute ? QString::fromStdString(attribute->Name) : QString();
 }
 
-const char* BasicLexer::wordCharacters() const { return word_characters_.constData(); }
+const char* BasicLexer::wordCharacters() const {
+    return word_characters_.constData();
+}
 
-int BasicLexer::defaultStyle() const { return TSynVBSyn::kSpaceAttri; }
+int BasicLexer::defaultStyle() const {
+    return TSynVBSyn::kSpaceAttri;
+}
 
 QColor BasicLexer::defaultColor(int style) const {
     const TSynHighlighterAttributes* attribute = attributeOf(style);
-    if (attribute && attribute->Foreground)
-        return to_qcolor(*attribute->Foreground);
+    if (attribute && attribute->Foreground) return to_qcolor(*attribute->Foreground);
     return QsciLexer::defaultColor();
 }
 
 QColor BasicLexer::defaultPaper(int style) const {
     const TSynHighlighterAttributes* attribute = attributeOf(style);
-    if (attribute && attribute->Background)
-        return to_qcolor(*attribute->Background);
+    if (attribute && attribute->Background) return to_qcolor(*attribute->Background);
     return QsciLexer::defaultPaper();
 }
 
@@ -93,8 +100,7 @@ void BasicLexer::setEditor(QsciScintilla* editor) {
     // Whatever styles the new editor holds were not made here.
     valid_end_ = 0;
     dirty_last_ = -1;
-    if (editor)
-        connect(editor, &QsciScintillaBase::SCN_MODIFIED, this, &BasicLexer::textModified);
+    if (editor) connect(editor, &QsciScintillaBase::SCN_MODIFIED, this, &BasicLexer::textModified);
 }
 
 void BasicLexer::textModified(int position, int modification_type, const char*, int length, int,
@@ -104,16 +110,12 @@ void BasicLexer::textModified(int position, int modification_type, const char*, 
     // character after an insertion, or the place of a deletion.
     const long pos = position;
     if (modification_type & QsciScintillaBase::SC_MOD_INSERTTEXT) {
-        if (valid_end_ > pos)
-            valid_end_ += length;
-        if (dirty_last_ >= pos)
-            dirty_last_ += length;
+        if (valid_end_ > pos) valid_end_ += length;
+        if (dirty_last_ >= pos) dirty_last_ += length;
         dirty_last_ = std::max(dirty_last_, pos + length);
     } else if (modification_type & QsciScintillaBase::SC_MOD_DELETETEXT) {
-        if (valid_end_ > pos)
-            valid_end_ = std::max(pos, valid_end_ - length);
-        if (dirty_last_ > pos)
-            dirty_last_ = std::max(pos, dirty_last_ - length);
+        if (valid_end_ > pos) valid_end_ = std::max(pos, valid_end_ - length);
+        if (dirty_last_ > pos) dirty_last_ = std::max(pos, dirty_last_ - length);
         dirty_last_ = std::max(dirty_last_, pos);
     }
 }
@@ -128,8 +130,7 @@ long BasicLexer::lineStartAt(long position) const {
 // The end of the line that holds position, after its line end.
 long BasicLexer::lineEndAfter(long position) const {
     const long length = editor()->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    if (position >= length)
-        return length;
+    if (position >= length) return length;
     const long line = editor()->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
                                               static_cast<unsigned long>(position));
     const long next = editor()->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
@@ -138,8 +139,7 @@ long BasicLexer::lineEndAfter(long position) const {
 }
 
 void BasicLexer::styleText(int start, int end) {
-    if (!editor())
-        return;
+    if (!editor()) return;
     const long length = editor()->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     const long from = lineStartAt(std::clamp<long>(start, 0, length));
     const long to = std::clamp<long>(end, from, length);
@@ -162,8 +162,7 @@ void BasicLexer::styleText(int start, int end) {
 }
 
 void BasicLexer::styleLines(long start, long end) {
-    if (end <= start)
-        return;
+    if (end <= start) return;
     const long count = end - start;
     // Scintilla makes the range contiguous and hands out a pointer into the
     // document: every line is scanned where it lies.
@@ -187,10 +186,8 @@ void BasicLexer::styleLines(long start, long end) {
         }
         // The line end, and whatever follows a NUL byte that ended the scan.
         long next = eol;
-        if (next < count && text[next] == '\r')
-            ++next;
-        if (next < count && text[next] == '\n')
-            ++next;
+        if (next < count && text[next] == '\r') ++next;
+        if (next < count && text[next] == '\n') ++next;
         std::fill(styles + pos + highlighter_.GetTokenPos(), styles + next, blank);
         pos = next;
     }

@@ -4,10 +4,14 @@ namespace orvale {
 
 namespace {
 
-constexpr bool is_line_end(unsigned char c) { return c == 0 || c == '\n' || c == '\r'; }
+constexpr bool is_line_end(unsigned char c) {
+    return c == 0 || c == '\n' || c == '\r';
+}
 
 // Control characters and the space, but not LF or CR: one run is one blank.
-constexpr bool is_blank(unsigned char c) { return c >= 1 && c <= 32 && c != '\n' && c != '\r'; }
+constexpr bool is_blank(unsigned char c) {
+    return c >= 1 && c <= 32 && c != '\n' && c != '\r';
+}
 
 constexpr bool is_number_char(unsigned char c) {
     return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E';
@@ -58,46 +62,34 @@ TSynVBSyn::TSynVBSyn()
 }
 
 void TSynVBSyn::MakeMethodTables() {
+    constexpr std::string_view kSymbols = "&()*+,-./:;=^{}";
     for (int c = 0; c < 256; ++c) {
         const auto ch = static_cast<unsigned char>(c);
         TProc proc = &TSynVBSyn::UnknownProc;
-        switch (ch) {
-        case 0:
+        if (ch == 0)
             proc = &TSynVBSyn::NullProc;
-            break;
-        case '\n':
+        else if (ch == '\n')
             proc = &TSynVBSyn::LFProc;
-            break;
-        case '\r':
+        else if (ch == '\r')
             proc = &TSynVBSyn::CRProc;
-            break;
-        case '"':
+        else if (is_blank(ch))
+            proc = &TSynVBSyn::SpaceProc;
+        else if (ch == '"')
             proc = &TSynVBSyn::StringProc;
-            break;
-        case '#':
+        else if (ch == '#')
             proc = &TSynVBSyn::DateProc;
-            break;
-        case '\'':
+        else if (ch == '\'')
             proc = &TSynVBSyn::ApostropheProc;
-            break;
-        case '<':
+        else if (ch >= '0' && ch <= '9')
+            proc = &TSynVBSyn::NumberProc;
+        else if (ch == '<')
             proc = &TSynVBSyn::LowerProc;
-            break;
-        case '>':
+        else if (ch == '>')
             proc = &TSynVBSyn::GreaterProc;
-            break;
-        case '&': case '(': case ')': case '*': case '+': case ',': case '-': case '.':
-        case '/': case ':': case ';': case '=': case '^': case '{': case '}':
+        else if (kSymbols.find(static_cast<char>(ch)) != std::string_view::npos)
             proc = &TSynVBSyn::SymbolProc;
-            break;
-        default:
-            if (is_blank(ch))
-                proc = &TSynVBSyn::SpaceProc;
-            else if (ch >= '0' && ch <= '9')
-                proc = &TSynVBSyn::NumberProc;
-            else if (is_ident_start(ch))
-                proc = &TSynVBSyn::IdentProc;
-        }
+        else if (is_ident_start(ch))
+            proc = &TSynVBSyn::IdentProc;
         proc_table_[c] = proc;
     }
 }
@@ -136,8 +128,7 @@ int TSynVBSyn::TokenAttributeIndex(TtkTokenKind kind) {
 const TSynHighlighterAttributes* TSynVBSyn::GetDefaultAttribute(int index) const {
     static constexpr int kByRole[] = {kCommentAttri, kIdentifierAttri, kKeyAttri,
                                       kStringAttri,  kSpaceAttri,      kSymbolAttri};
-    if (index < 0 || index >= static_cast<int>(std::size(kByRole)))
-        return nullptr;
+    if (index < 0 || index >= static_cast<int>(std::size(kByRole))) return nullptr;
     return &attributes_[kByRole[index]];
 }
 
@@ -149,8 +140,7 @@ const TSynIdentChars& TSynVBSyn::GetIdentChars() {
 std::string TSynVBSyn::GetSampleSource() const {
     std::string text;
     for (const char* line : kSampleLines) {
-        if (!text.empty())
-            text += "\r\n";
+        if (!text.empty()) text += "\r\n";
         text += line;
     }
     return text;
@@ -185,14 +175,14 @@ void TSynVBSyn::SkipToLineEnd() {
 void TSynVBSyn::SkipQuoted(unsigned char closing) {
     while (!is_line_end(At(scan_pos_))) {
         ++scan_pos_;
-        if (At(scan_pos_) == closing)
-            break;
+        if (At(scan_pos_) == closing) break;
     }
-    if (At(scan_pos_) != 0)
-        ++scan_pos_;
+    if (At(scan_pos_) != 0) ++scan_pos_;
 }
 
-void TSynVBSyn::NullProc() { token_kind_ = tkNull; }
+void TSynVBSyn::NullProc() {
+    token_kind_ = tkNull;
+}
 
 void TSynVBSyn::SpaceProc() {
     token_kind_ = tkSpace;
@@ -209,8 +199,7 @@ void TSynVBSyn::LFProc() {
 void TSynVBSyn::CRProc() {
     token_kind_ = tkSpace;
     ++scan_pos_;
-    if (At(scan_pos_) == '\n')
-        ++scan_pos_;
+    if (At(scan_pos_) == '\n') ++scan_pos_;
 }
 
 void TSynVBSyn::StringProc() {
@@ -218,8 +207,7 @@ void TSynVBSyn::StringProc() {
     // A string that opens with three quotes runs to the quote after the
     // third. The second look-ahead happens only when the first one found a
     // quote, so it never passes the end of the line.
-    if (At(scan_pos_ + 1) == '"' && At(scan_pos_ + 2) == '"')
-        scan_pos_ += 2;
+    if (At(scan_pos_ + 1) == '"' && At(scan_pos_ + 2) == '"') scan_pos_ += 2;
     SkipQuoted('"');
 }
 
@@ -244,15 +232,13 @@ void TSynVBSyn::NumberProc() {
 void TSynVBSyn::LowerProc() {
     token_kind_ = tkSymbol;
     ++scan_pos_;
-    if (At(scan_pos_) == '=' || At(scan_pos_) == '>')
-        ++scan_pos_;
+    if (At(scan_pos_) == '=' || At(scan_pos_) == '>') ++scan_pos_;
 }
 
 void TSynVBSyn::GreaterProc() {
     token_kind_ = tkSymbol;
     ++scan_pos_;
-    if (At(scan_pos_) == '=')
-        ++scan_pos_;
+    if (At(scan_pos_) == '=') ++scan_pos_;
 }
 
 void TSynVBSyn::SymbolProc() {

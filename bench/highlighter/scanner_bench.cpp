@@ -16,8 +16,7 @@ std::vector<std::string_view> split_lines(const std::string& text) {
     std::size_t from = 0;
     while (from < text.size()) {
         std::size_t end = text.find("\r\n", from);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         lines.emplace_back(text.data() + from, end - from);
         from = end + 2;
     }
@@ -43,7 +42,7 @@ BENCHMARK(BM_ScanProgram)->Arg(500)->Arg(10000);
 
 // The keyword look-up alone, over the identifiers of the program.
 void BM_KeywordLookup(benchmark::State& state) {
-    static const char* const kWords[] = {"PRINT", "A", "GOTO", "limit", "SETB", "Button",
+    static const char* const kWords[] = {"PRINT", "A",  "GOTO",   "limit",  "SETB",  "Button",
                                          "DELAY", "x1", "return", "REMARK", "wradc", "T"};
     const orvale::TKeywordSlots slots;
     for (auto _ : state) {

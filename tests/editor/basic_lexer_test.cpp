@@ -134,7 +134,8 @@ class BasicLexerTest : public QObject {
             QCOMPARE(editor.send(QsciScintillaBase::SCI_STYLEGETFORE, e.style), long(e.fore));
             QCOMPARE(editor.send(QsciScintillaBase::SCI_STYLEGETBACK, e.style), 0L);
             // QScintilla hands Qt's font weight over negated.
-            const long weight = std::labs(editor.send(QsciScintillaBase::SCI_STYLEGETWEIGHT, e.style));
+            const long weight =
+                std::labs(editor.send(QsciScintillaBase::SCI_STYLEGETWEIGHT, e.style));
             QCOMPARE(weight >= QsciScintillaBase::SC_WEIGHT_BOLD, e.bold);
             QCOMPARE(editor.send(QsciScintillaBase::SCI_STYLEGETITALIC, e.style) != 0, e.italic);
         }
@@ -169,26 +170,41 @@ class BasicLexerTest : public QObject {
         Editor editor;
         editor.load(sample_program(40));
         editor.styleAll();
-        const auto line_pos = [&](int line) {
-            return editor.send(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+        const auto text = [&] {
+            QByteArray bytes(editor.length(), '\0');
+            editor.widget.SendScintilla(QsciScintillaBase::SCI_GETTEXT,
+                                        static_cast<unsigned long>(bytes.size() + 1), bytes.data());
+            return bytes;
         };
-        const auto insert = [&](long pos, const char* text) {
+        const auto find = [&](const char* needle, long from = 0) {
+            const long at = text().indexOf(needle, from);
+            if (at < 0) qFatal("no \"%s\" after %ld", needle, from);
+            return at;
+        };
+        const auto insert = [&](long pos, const char* inserted) {
             editor.widget.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT,
-                                        static_cast<unsigned long>(pos), text);
+                                        static_cast<unsigned long>(pos), inserted);
         };
         const auto remove = [&](long pos, long count) {
             editor.send(QsciScintillaBase::SCI_DELETERANGE, pos, count);
         };
         const std::vector<std::pair<const char*, std::function<void()>>> edits = {
-            {"keyword becomes identifier", [&] { insert(line_pos(1) + 8, "X"); }},
-            {"comment opened mid-line", [&] { insert(line_pos(2) + 3, "'"); }},
-            {"string opened", [&] { insert(line_pos(4), "\""); }},
-            {"line split inside REM", [&] { insert(line_pos(0) + 7, "\r\nPRINT "); }},
-            {"REM removed", [&] { remove(line_pos(9), 7); }},
-            {"lines joined", [&] { remove(line_pos(12) - 2, 2); }},
-            {"several lines pasted", [&] { insert(line_pos(20) + 4, "1\r\nrem\r\n\"x"); }},
-            {"several lines deleted", [&] { remove(line_pos(5) + 2, line_pos(8) - line_pos(5)); }},
-            {"CR LF split", [&] { insert(line_pos(3) - 1, "GOTO"); }},
+            {"keyword becomes identifier", [&] { insert(find("SETB") + 4, "X"); }},
+            {"comment opened mid-line", [&] { insert(find("THEN"), "'"); }},
+            {"string opened", [&] { insert(find("DELAY"), "\""); }},
+            {"line split inside comment", [&] { insert(find("REM b") + 5, "\r\n"); }},
+            {"line split with text", [&] { insert(find("REM b", 200) + 5, "\r\nPRINT "); }},
+            {"comment word removed mid-line", [&] { remove(find("REM b", 400), 4); }},
+            {"line start removed", [&] { remove(find("\n10 REM", 600) + 1, 7); }},
+            {"lines joined", [&] { remove(find("\r\n100 DAC"), 2); }},
+            {"several lines pasted", [&] { insert(find("FOR I", 300), "1\r\nrem\r\n\"x"); }},
+            {"several lines deleted", [&] { remove(find("IF A"), find("DAC") - find("IF A")); }},
+            {"CR LF split", [&] { insert(find("\r\n", 500) + 1, "GOTO"); }},
+            {"two edits before styling",
+             [&] {
+                 insert(find("\n   A = ADC", 300) + 1, "'");
+                 insert(find("\r\n", 100), "\r\n\r\n");
+             }},
             {"undo", [&] { editor.send(QsciScintillaBase::SCI_UNDO); }},
             {"text appended", [&] { insert(editor.length(), "\r\nEND 'x"); }},
         };
@@ -196,13 +212,9 @@ class BasicLexerTest : public QObject {
             edit();
             editor.styleAsForPainting();
             Editor reference;
-            QByteArray text(editor.length(), '\0');
-            editor.widget.SendScintilla(QsciScintillaBase::SCI_GETTEXT, text.size() + 1,
-                                        text.data());
-            reference.load(text);
+            reference.load(text());
             reference.styleAll();
-            if (editor.styles() != reference.styles())
-                QFAIL(name);
+            if (editor.styles() != reference.styles()) QFAIL(name);
         }
     }
 

@@ -22,8 +22,7 @@ std::string lower(std::string word) {
 TtkTokenKind plain_lookup(const std::string& ident) {
     static const std::set<std::string> keywords(basic_keywords.begin(), basic_keywords.end());
     const std::string folded = lower(ident);
-    if (folded == "rem")
-        return tkComment;
+    if (folded == "rem") return tkComment;
     return keywords.count(folded) ? tkKey : tkIdentifier;
 }
 
@@ -53,9 +52,22 @@ TEST(KeywordLookup, FindsEveryKeywordInAnyCase) {
 
 TEST(KeywordLookup, AgreesWithPlainLookupOnNonKeywords) {
     const TKeywordSlots slots;
-    std::vector<std::string> idents = {"rem", "REM", "Rem", "remark", "re", "r_m", "x", "_", "__",
-                                       "a1", "print1", "PRINT_", std::string(40, 'z'),
-                                       "zzzzzz", "zzzzz_", "A_b_C_d_9"};
+    std::vector<std::string> idents = {"rem",
+                                       "REM",
+                                       "Rem",
+                                       "remark",
+                                       "re",
+                                       "r_m",
+                                       "x",
+                                       "_",
+                                       "__",
+                                       "a1",
+                                       "print1",
+                                       "PRINT_",
+                                       std::string(40, 'z'),
+                                       "zzzzzz",
+                                       "zzzzz_",
+                                       "A_b_C_d_9"};
     // Near misses that share a slot with a keyword: rotations and a swapped
     // pair keep the letter sum; changed or added characters move it.
     for (std::string_view keyword : basic_keywords) {
@@ -95,8 +107,12 @@ TEST(KeywordLookup, MeasuresOnlyTheIdentifier) {
         std::size_t len;
         TtkTokenKind kind;
     } cases[] = {
-        {"print(1)", 5, tkKey},       {"Goto10 x", 6, tkIdentifier}, {"a1_b c", 4, tkIdentifier},
-        {"rem=1", 3, tkComment},      {"then", 4, tkKey},            {"x\xe9", 1, tkIdentifier},
+        {"print(1)", 5, tkKey},
+        {"Goto10 x", 6, tkIdentifier},
+        {"a1_b c", 4, tkIdentifier},
+        {"rem=1", 3, tkComment},
+        {"then", 4, tkKey},
+        {"x\xe9", 1, tkIdentifier},
         {std::string("if\0x", 4), 2, tkKey},
     };
     for (const auto& c : cases) {
@@ -110,9 +126,9 @@ TEST(KeywordLookup, HoldsTheInterpreterAndDeviceWords) {
     const std::set<std::string_view> keywords(basic_keywords.begin(), basic_keywords.end());
     EXPECT_EQ(keywords.size(), kKeywordCount) << "no word twice";
     EXPECT_TRUE(std::is_sorted(basic_keywords.begin(), basic_keywords.end()));
-    for (std::string_view word :
-         {"print", "input", "if", "then", "for", "next", "to", "goto", "gosub", "return", "end",
-          "stop", "adc", "dac", "setb", "clrb", "tstb", "delay", "scale", "rdac", "wradc"})
+    for (std::string_view word : {"print", "input", "if",     "then",  "for",   "next", "to",
+                                  "goto",  "gosub", "return", "end",   "stop",  "adc",  "dac",
+                                  "setb",  "clrb",  "tstb",   "delay", "scale", "rdac", "wradc"})
         EXPECT_TRUE(keywords.count(word)) << word;
     EXPECT_FALSE(keywords.count("rem"));
 }

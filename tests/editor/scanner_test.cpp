@@ -34,8 +34,7 @@ std::vector<Token> scan(TSynVBSyn& hl, std::string_view line) {
         EXPECT_EQ(hl.GetTokenKind(), static_cast<int>(hl.GetTokenID()));
         tokens.push_back({hl.GetTokenID(), hl.GetToken()});
         expected_pos += tokens.back().text.size();
-        if (tokens.size() > line.size())
-            break; // a token that does not advance would loop for ever
+        if (tokens.size() > line.size()) break; // a token that does not advance would loop for ever
     }
     return tokens;
 }
@@ -46,7 +45,9 @@ struct ScanCase {
     std::vector<Token> tokens;
 };
 
-std::ostream& operator<<(std::ostream& out, const ScanCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const ScanCase& c) {
+    return out << c.name;
+}
 
 class ScanTable : public testing::TestWithParam<ScanCase> {};
 
@@ -103,13 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Comments, ScanTable, testing::ValuesIn(kCommentCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const ScanCase kNumberCases[] = {
-    {"decimal_and_exponent",
-     "1.5e3 2E7",
-     {{tkNumber, "1.5e3"}, {tkSpace, " "}, {tkNumber, "2E7"}}},
+    {"decimal_and_exponent", "1.5e3 2E7", {{tkNumber, "1.5e3"}, {tkSpace, " "}, {tkNumber, "2E7"}}},
     {"no_check_of_form", "1.2.3 12e.", {{tkNumber, "1.2.3"}, {tkSpace, " "}, {tkNumber, "12e."}}},
-    {"no_sign_in_exponent",
-     "1e-5",
-     {{tkNumber, "1e"}, {tkSymbol, "-"}, {tkNumber, "5"}}},
+    {"no_sign_in_exponent", "1e-5", {{tkNumber, "1e"}, {tkSymbol, "-"}, {tkNumber, "5"}}},
     {"digits_then_identifier", "12abc", {{tkNumber, "12"}, {tkIdentifier, "abc"}}},
     {"hex_prefix", "&H4C", {{tkSymbol, "&"}, {tkIdentifier, "H4C"}}},
     {"leading_dot_is_symbol", ".5", {{tkSymbol, "."}, {tkNumber, "5"}}},
@@ -140,17 +137,30 @@ const ScanCase kSymbolCases[] = {
     {"lone_comparisons_at_line_end", "<", {{tkSymbol, "<"}}},
     {"single_symbols",
      "&()*+,-./:;=^{}",
-     {{tkSymbol, "&"}, {tkSymbol, "("}, {tkSymbol, ")"}, {tkSymbol, "*"}, {tkSymbol, "+"},
-      {tkSymbol, ","}, {tkSymbol, "-"}, {tkSymbol, "."}, {tkSymbol, "/"}, {tkSymbol, ":"},
-      {tkSymbol, ";"}, {tkSymbol, "="}, {tkSymbol, "^"}, {tkSymbol, "{"}, {tkSymbol, "}"}}},
+     {{tkSymbol, "&"},
+      {tkSymbol, "("},
+      {tkSymbol, ")"},
+      {tkSymbol, "*"},
+      {tkSymbol, "+"},
+      {tkSymbol, ","},
+      {tkSymbol, "-"},
+      {tkSymbol, "."},
+      {tkSymbol, "/"},
+      {tkSymbol, ":"},
+      {tkSymbol, ";"},
+      {tkSymbol, "="},
+      {tkSymbol, "^"},
+      {tkSymbol, "{"},
+      {tkSymbol, "}"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Symbols, ScanTable, testing::ValuesIn(kSymbolCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const ScanCase kStringCases[] = {
     {"closed", "\"Hi, A\" A", {{tkString, "\"Hi, A\""}, {tkSpace, " "}, {tkIdentifier, "A"}}},
-    {"unterminated_runs_to_line_end", "PRINT \"abc 'x", {{tkKey, "PRINT"}, {tkSpace, " "},
-                                                     {tkString, "\"abc 'x"}}},
+    {"unterminated_runs_to_line_end",
+     "PRINT \"abc 'x",
+     {{tkKey, "PRINT"}, {tkSpace, " "}, {tkString, "\"abc 'x"}}},
     {"lone_quote", "\"", {{tkString, "\""}}},
     {"empty", "\"\"x", {{tkString, "\"\""}, {tkIdentifier, "x"}}},
     {"two_quotes_inside_are_two_strings",
@@ -171,9 +181,17 @@ INSTANTIATE_TEST_SUITE_P(Strings, ScanTable, testing::ValuesIn(kStringCases),
 const ScanCase kOtherCases[] = {
     {"unknown_ascii",
      "$%!?@[\\]`|~",
-     {{tkUnknown, "$"}, {tkUnknown, "%"}, {tkUnknown, "!"}, {tkUnknown, "?"},
-      {tkUnknown, "@"}, {tkUnknown, "["}, {tkUnknown, "\\"}, {tkUnknown, "]"},
-      {tkUnknown, "`"}, {tkUnknown, "|"}, {tkUnknown, "~"}}},
+     {{tkUnknown, "$"},
+      {tkUnknown, "%"},
+      {tkUnknown, "!"},
+      {tkUnknown, "?"},
+      {tkUnknown, "@"},
+      {tkUnknown, "["},
+      {tkUnknown, "\\"},
+      {tkUnknown, "]"},
+      {tkUnknown, "`"},
+      {tkUnknown, "|"},
+      {tkUnknown, "~"}}},
     {"unknown_high_bytes_one_each",
      "\x7f\x80\xe9\xff",
      {{tkUnknown, "\x7f"}, {tkUnknown, "\x80"}, {tkUnknown, "\xe9"}, {tkUnknown, "\xff"}}},
@@ -186,10 +204,16 @@ const ScanCase kOtherCases[] = {
     {"empty_line", "", {}},
     {"line_breaks_are_blanks",
      "a\r\nb\nc\rd",
-     {{tkIdentifier, "a"}, {tkSpace, "\r\n"}, {tkIdentifier, "b"}, {tkSpace, "\n"},
-      {tkIdentifier, "c"}, {tkSpace, "\r"}, {tkIdentifier, "d"}}},
-    {"comment_stops_at_line_break", "'c\r\nx", {{tkComment, "'c"}, {tkSpace, "\r\n"},
-                                               {tkIdentifier, "x"}}},
+     {{tkIdentifier, "a"},
+      {tkSpace, "\r\n"},
+      {tkIdentifier, "b"},
+      {tkSpace, "\n"},
+      {tkIdentifier, "c"},
+      {tkSpace, "\r"},
+      {tkIdentifier, "d"}}},
+    {"comment_stops_at_line_break",
+     "'c\r\nx",
+     {{tkComment, "'c"}, {tkSpace, "\r\n"}, {tkIdentifier, "x"}}},
     {"nul_ends_the_line", std::string("ab\0cd", 5), {{tkIdentifier, "ab"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Other, ScanTable, testing::ValuesIn(kOtherCases),
@@ -224,9 +248,9 @@ TEST(Scanner, ScansLineHandedOverWithoutCopy) {
 TEST(Scanner, TokenKindsMapToAttributes) {
     TSynVBSyn hl;
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"'x", "Comment"}, {"x", "Identifier"}, {"$", "Identifier"}, {"if", "Reserved Word"},
-        {"1", "Number"},   {" ", "Space"},      {"\"", "String"},    {"#", "String"},
-        {"+", "Symbol"},
+        {"'x", "Comment"},       {"x", "Identifier"}, {"$", "Identifier"},
+        {"if", "Reserved Word"}, {"1", "Number"},     {" ", "Space"},
+        {"\"", "String"},        {"#", "String"},     {"+", "Symbol"},
     };
     for (const auto& [line, name] : cases) {
         hl.SetLine(line, 1);
@@ -238,8 +262,9 @@ TEST(Scanner, TokenKindsMapToAttributes) {
 TEST(Scanner, AttributesInCreationOrderWithTheirStyles) {
     TSynVBSyn hl;
     const std::vector<std::pair<std::string, TFontStyles>> expected = {
-        {"Comment", fsItalic}, {"Identifier", 0}, {"Reserved Word", fsBold}, {"Number", 0},
-        {"Space", 0},          {"String", 0},     {"Symbol", 0}};
+        {"Comment", fsItalic}, {"Identifier", 0}, {"Reserved Word", fsBold},
+        {"Number", 0},         {"Space", 0},      {"String", 0},
+        {"Symbol", 0}};
     ASSERT_EQ(hl.GetAttribCount(), static_cast<int>(expected.size()));
     for (int i = 0; i < hl.GetAttribCount(); ++i) {
         EXPECT_EQ(hl.GetAttribute(i)->Name, expected[i].first);
@@ -274,7 +299,8 @@ TEST(Scanner, WorkbenchColours) {
 
 TEST(Scanner, WordCharactersForTheEditor) {
     const TSynIdentChars& chars = TSynVBSyn::GetIdentChars();
-    for (int c : std::initializer_list<int>{'0', '9', 'A', 'Z', 'a', 'z', '_', 192, 214, 216, 246, 248, 255})
+    for (int c : std::initializer_list<int>{'0', '9', 'A', 'Z', 'a', 'z', '_', 192, 214, 216, 246,
+                                            248, 255})
         EXPECT_TRUE(chars[c]) << c;
     for (int c : std::initializer_list<int>{0, ' ', '$', '@', '[', '`', '{', 127, 191, 215, 247})
         EXPECT_FALSE(chars[c]) << c;
@@ -299,8 +325,7 @@ TEST(Scanner, SampleSourceShowsEveryKind) {
     for (std::size_t from = 0;;) {
         const std::size_t crlf = sample.find("\r\n", from);
         lines.push_back(sample.substr(from, crlf - from));
-        if (crlf == std::string::npos)
-            break;
+        if (crlf == std::string::npos) break;
         from = crlf + 2;
     }
     EXPECT_EQ(lines.size(), 16u);
