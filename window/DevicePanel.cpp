@@ -22,6 +22,8 @@ QFrame* make_panel(QWidget* parent, int left, int top, int width, int height) {
 
 QLabel* make_label(QWidget* parent, const QString& text, int left, int top) {
     auto* label = new QLabel(text, parent);
+    // Up to the panel's inner edge, never over its border.
+    fit_to_width(label, text, parent->width() - left - 2);
     label->move(left, top);
     label->adjustSize();
     return label;

@@ -3,6 +3,7 @@
 #include "WindowFonts.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QObject>
 #include <QScrollBar>
@@ -96,6 +97,15 @@ private:
     bool trimming_ = false;
 };
 
+// The editor widget sizes its fonts in points only: convert so that the text
+// comes out at the asked pixel height.
+QFont in_points(const QFont& font, const QWidget* widget) {
+    QFont sized = font;
+    if (font.pixelSize() > 0)
+        sized.setPointSizeF(font.pixelSize() * 72.0 / widget->logicalDpiY());
+    return sized;
+}
+
 } // namespace
 
 void setup_source_editor(QsciScintilla* editor) {
@@ -103,18 +113,24 @@ void setup_source_editor(QsciScintilla* editor) {
     editor->setUtf8(false);
     editor->setEolMode(QsciScintilla::EolWindows);
     const QColor lime(0, 255, 0);
-    editor->setFont(courier_font(13));
+    editor->setFont(in_points(courier_font(13), editor));
+    // The default style first, then copied to every style, so that any text
+    // without a style of its own is lime on black.
+    editor->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, QsciScintillaBase::STYLE_DEFAULT, lime);
+    editor->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, QsciScintillaBase::STYLE_DEFAULT,
+                          QColor(Qt::black));
+    editor->SendScintilla(QsciScintillaBase::SCI_STYLECLEARALL);
     editor->setColor(lime);
     editor->setPaper(Qt::black);
-    editor->SendScintilla(QsciScintillaBase::SCI_STYLECLEARALL);
     editor->setCaretForegroundColor(Qt::white);
     editor->setSelectionBackgroundColor(QColor(0, 0, 128));
     editor->setSelectionForegroundColor(Qt::white);
 
     // The gutter: line numbers, three digits wide, nothing else.
-    editor->setMarginsFont(fixedsys_font());
+    editor->setMarginsFont(in_points(fixedsys_font(), editor));
     editor->setMarginType(0, QsciScintilla::NumberMargin);
-    editor->setMarginWidth(0, QStringLiteral("000"));
+    // Measured here: the widget cannot measure text before it is shown.
+    editor->setMarginWidth(0, QFontMetrics(fixedsys_font()).horizontalAdvance(QStringLiteral("000")) + 8);
     editor->setMarginLineNumbers(0, true);
     editor->setMarginWidth(1, 0);
     editor->setMarginWidth(2, 0);

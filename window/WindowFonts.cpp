@@ -1,6 +1,8 @@
 #include "WindowFonts.h"
 
+#include <QFontMetrics>
 #include <QStringList>
+#include <QWidget>
 
 #include <initializer_list>
 
@@ -43,7 +45,23 @@ QFont courier_font(int pixel_height) {
 }
 
 QFont comic_font(int pixel_height) {
-    return named_font({"Comic Sans MS", "Z003", "DejaVu Sans"}, pixel_height, QFont::Cursive);
+    return named_font({"Comic Sans MS", "DejaVu Sans"}, pixel_height, QFont::SansSerif);
+}
+
+void fit_to_width(QWidget* control, const QString& text, int width) {
+    QFont font = control->font();
+    // Tighter letters first; a narrow face only if that is not enough.
+    for (qreal spacing = 0; spacing >= -1.0; spacing -= 0.25) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        if (QFontMetrics(font).horizontalAdvance(text) <= width) {
+            control->setFont(font);
+            return;
+        }
+    }
+    QFont narrow = named_font({"Nimbus Sans Narrow", "DejaVu Sans Condensed", "DejaVu Sans"},
+                              font.pixelSize(), QFont::SansSerif);
+    narrow.setBold(font.bold());
+    control->setFont(narrow);
 }
 
 } // namespace orvale

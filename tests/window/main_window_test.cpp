@@ -143,6 +143,11 @@ private slots:
 
     void editorTakesClicksAndTypingInLineMode() {
         QCOMPARE(selection_mode(form->SynEdit1), smLine);
+        // Lime on black for unstyled text (Scintilla colours are 0xBBGGRR).
+        for (unsigned long style : {0UL, 32UL}) {
+            QCOMPARE(form->SynEdit1->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style), 0x00FF00L);
+            QCOMPARE(form->SynEdit1->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, style), 0L);
+        }
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         form->SynEdit1->setFocus();
         QTest::keyClicks(form->SynEdit1, QStringLiteral("ab"));
