@@ -14,14 +14,20 @@ QColor to_qcolor(TRgb rgb) {
     return QColor(rgb.r, rgb.g, rgb.b);
 }
 
+// QScintilla takes font sizes in points only: a size in pixels would come
+// out as no size at all. Pixels become points at the usual 96 dots per inch.
+QFont in_points(QFont font) {
+    if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
+        font.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
+    return font;
+}
+
 QFont editor_font() {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    // 13 pixels high; QScintilla takes font sizes in points only, so the
-    // height is given in points at the usual 96 dots per inch.
-    font.setPointSizeF(13 * 72.0 / 96.0);
-    return font;
+    font.setPixelSize(13);
+    return in_points(font);
 }
 
 } // namespace
@@ -38,7 +44,7 @@ BasicLexer::BasicLexer(QObject* parent) : QsciLexerCustom(parent) {
 }
 
 void BasicLexer::setBaseFont(const QFont& font) {
-    setDefaultFont(font);
+    setDefaultFont(in_points(font));
     applyAttributes();
 }
 

@@ -141,6 +141,18 @@ class BasicLexerTest : public QObject {
         }
     }
 
+    // A font given in pixels reaches the editor in points, styles kept.
+    void baseFontInPixels() {
+        Editor editor;
+        QFont font(QStringLiteral("Courier New"));
+        font.setPixelSize(20);
+        editor.lexer->setBaseFont(font);
+        for (int style = 0; style < editor.lexer->highlighter().GetAttribCount(); ++style)
+            QCOMPARE(editor.send(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style), 1500L);
+        QVERIFY(editor.send(QsciScintillaBase::SCI_STYLEGETITALIC, TSynVBSyn::kKeyAttri));
+        QVERIFY(!editor.send(QsciScintillaBase::SCI_STYLEGETITALIC, TSynVBSyn::kNumberAttri));
+    }
+
     // Latin-1 letters belong to words in the editor, though not to identifiers.
     void wordsIncludeLatin1Letters() {
         Editor editor;
