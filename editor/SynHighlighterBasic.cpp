@@ -26,7 +26,7 @@ TSynIdentChars make_ident_chars() {
 }
 
 // Shown by option dialogs next to the colour settings; it holds every kind of
-// token, the last statement an illegal character.
+// token, and one statement has an illegal character.
 constexpr const char* kSampleLines[] = {
     "' Blinks a lamp and counts the blinks",
     "Function Blink(Lamp As Integer, Times As Integer) As Integer",
@@ -171,7 +171,9 @@ void TSynVBSyn::SkipToLineEnd() {
 }
 
 // The body of a string or a date: up to and with the closing character, or
-// to the end of the line when there is none.
+// to the end of the line when there is none. A CR or LF that ends an open
+// string is taken into it, as the closing character would be; the editor
+// hands over lines without their line ends, so it never sees one there.
 void TSynVBSyn::SkipQuoted(unsigned char closing) {
     while (!is_line_end(At(scan_pos_))) {
         ++scan_pos_;
