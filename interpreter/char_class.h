@@ -35,6 +35,14 @@ inline bool ends_word(char c) { return has(c, ENDS_WORD); }
 inline bool is_letter(char c) { return has(c, LETTER); }
 inline bool is_digit(char c) { return has(c, DIGIT); }
 
+// Lower-case letters, every other byte unchanged.
+constexpr std::array<char, 256> make_lower() {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return t;
+}
+inline constexpr std::array<char, 256> lower = make_lower();
+
 // The variable a word names: its first letter, in either case (0 is A).
 inline int variable_index(char first) { return (first | 0x20) - 'a'; }
 

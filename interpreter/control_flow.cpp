@@ -10,18 +10,26 @@ void Interpreter::clear_labels() {
     for (auto& label : label_table) label.name[0] = '\0';
 }
 
-int Interpreter::claim_label_slot(const char* text) const {
+// Labels compare as whole texts: the packed first 8 characters and the
+// length decide, the rest only for labels longer than 8.
+static inline bool same_label(std::uint64_t key, int length, const char* text, std::uint64_t label_key,
+                              int label_length, const char* name) {
+    return key == label_key && length == label_length && (length <= 8 || std::strcmp(name, text) == 0);
+}
+
+int Interpreter::claim_label_slot(std::uint64_t key, int length, const char* text) const {
     for (int i = 0; i < NUM_LAB; ++i) {
-        if (label_table[i].name[0] == '\0') return i;
-        if (std::strcmp(label_table[i].name, text) == 0) return -2;
+        const Label& label = label_table[i];
+        if (label.name[0] == '\0') return i;
+        if (same_label(key, length, text, label.key, label.length, label.name)) return -2;
     }
     return -1;
 }
 
-const char* Interpreter::label_location(const char* text) const {
+const char* Interpreter::label_location(std::uint64_t key, int length, const char* text) const {
     for (const auto& label : label_table) {
         if (label.name[0] == '\0') return nullptr; // used slots come first
-        if (std::strcmp(label.name, text) == 0) return label.position;
+        if (same_label(key, length, text, label.key, label.length, label.name)) return label.position;
     }
     return nullptr;
 }
@@ -35,11 +43,16 @@ void Interpreter::scan_labels() {
     for (;;) {
         get_token();
         if (token_type == NUMBER) {
-            const int slot = claim_label_slot(token);
+            const std::uint64_t key = token_key();
+            const int length = static_cast<int>(std::strlen(token));
+            const int slot = claim_label_slot(key, length, token);
             if (slot == -1) report_error(5);
             if (slot == -2) report_error(6);
-            std::memcpy(label_table[slot].name, token, sizeof token);
-            label_table[slot].position = prog;
+            Label& label = label_table[slot];
+            std::memcpy(label.name, token, LAB_LEN);
+            label.key = key;
+            label.length = length;
+            label.position = prog;
         }
         if (tok != EOL) find_eol();
         if (tok == FINISHED) break;
@@ -49,7 +62,7 @@ void Interpreter::scan_labels() {
 
 void Interpreter::stmt_goto() {
     get_token();
-    const char* target = label_location(token);
+    const char* target = label_location(token_key(), static_cast<int>(std::strlen(token)), token);
     if (!target) report_error(7);
     prog = target;
 }
@@ -66,7 +79,7 @@ const char* Interpreter::pop_gosub() {
 
 void Interpreter::stmt_gosub() {
     get_token();
-    const char* target = label_location(token);
+    const char* target = label_location(token_key(), static_cast<int>(std::strlen(token)), token);
     if (!target) report_error(7);
     push_gosub(prog);
     prog = target;

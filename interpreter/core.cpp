@@ -85,6 +85,7 @@ void Interpreter::load_program_bytes(const char* data, std::size_t size) {
     if (n > 0) std::memcpy(program_text, data, n);
     std::memcpy(program_text + n, "\r\n\r\n", 5); // with the NUL
     prog = program_text;
+    putback_at = nullptr;
 }
 
 bool Interpreter::load_program_text(const char* file_name) {
@@ -129,6 +130,7 @@ void Interpreter::run_program() {
         for (int i = 0; i < 26; ++i) variables.set(i, 0);
         host_.clear_variables(variables);
         prog = program_text;
+        putback_at = nullptr;
         scan_labels();
         for_top = 0;
         gosub_top = 0;

@@ -102,7 +102,14 @@ public:
 
     // --- below: the interpreter's own state and routines, public for tests ---
     // Tokenizer.
-    TokenType get_token();
+    TokenType get_token() {
+        if (prog == putback_at) { // the token put back: step over it again
+            prog = putback_resume;
+            putback_at = nullptr;
+            return token_type;
+        }
+        return scan_token();
+    }
     void putback();
     void find_eol();
     const char* token_text() const { return token; }
@@ -119,6 +126,8 @@ public:
 
 private:
     struct Label {
+        std::uint64_t key;  // the first 8 characters packed, for a quick compare
+        int length;         // characters in name
         char name[LAB_LEN]; // empty: free slot
         const char* position;
     };
@@ -127,6 +136,12 @@ private:
         std::int16_t target;
         const char* loop_position;
     };
+
+    TokenType scan_token();
+    [[gnu::noinline]] TokenType scan_word(const char* p);
+    [[gnu::noinline]] TokenType scan_number(const char* p);
+    [[gnu::noinline]] TokenType scan_other(const char* p);
+    [[gnu::noinline]] void lower_rest(const char* p, int kept);
 
     // Statement loop and handlers.
     void statement_loop();
@@ -161,8 +176,10 @@ private:
     // Labels and stacks.
     void scan_labels();
     void clear_labels();
-    int claim_label_slot(const char* text) const;
-    const char* label_location(const char* text) const;
+    int claim_label_slot(std::uint64_t key, int length, const char* text) const;
+    const char* label_location(std::uint64_t key, int length, const char* text) const;
+    // The current token's text packed for label compares.
+    std::uint64_t token_key() const;
     void push_for(int var_index, std::int16_t target, const char* loop_position);
     ForEntry pop_for();
     void push_gosub(const char* return_position);
@@ -173,11 +190,16 @@ private:
     int write_quote();
 
     Host& host_;
-    char program_text[PROG_SIZE + 5]{}; // text, CR LF CR LF, NUL
+    char program_text[PROG_SIZE + 5 + 8]{}; // text, CR LF CR LF, NUL; 8 spare bytes for word-wide reads
     const char* prog = program_text;    // the cursor
-    char token[TOKEN_SIZE]{};           // current token text, NUL-terminated
+    char token[TOKEN_SIZE + 8]{};       // current token text, NUL-terminated (8 spare bytes for word-wide writes)
     int token_len = 0;                  // source characters of the token (what putback steps back over)
-    const char* token_src = program_text; // where the token's characters stand in the text
+    // putback followed by get_token reads the same token again: rather than
+    // scan it a second time, get_token steps over it when the cursor still
+    // stands where putback left it. Never set for a quoted string, whose
+    // putback does not return to its start.
+    const char* putback_at = nullptr;
+    const char* putback_resume = nullptr;
     char number_buffer[7]{};            // format_number's result: sign, five digits, NUL
     TokenType token_type = NONE;
     std::uint8_t tok = 0;

@@ -9,69 +9,150 @@ namespace orvale {
 
 namespace {
 
-// The 20 statement words. Looked up by length and first letter, which gives
-// the same result as walking the table in order: the names are all different.
-std::uint8_t keyword_code(const char* w, int len) {
-    auto is = [&](const char* name) { return std::memcmp(w, name, len) == 0; };
-    switch (len) {
-    case 2:
-        if (is("if")) return IF;
-        if (is("to")) return TO;
-        return 0;
-    case 3:
-        switch (w[0]) {
-        case 'f': return is("for") ? FOR : 0;
-        case 'a': return is("adc") ? ADC : 0;
-        case 'd': return is("dac") ? DAC : 0;
-        case 'e': return is("end") ? END : 0;
-        case 'r': return is("rem") ? REM : 0;
-        }
-        return 0;
-    case 4:
-        switch (w[0]) {
-        case 't': return is("then") ? THEN : is("tstb") ? TSTB : 0;
-        case 'g': return is("goto") ? GOTO : 0;
-        case 'n': return is("next") ? NEXT : 0;
-        case 's': return is("setb") ? SETB : is("stop") ? STOP : 0;
-        case 'c': return is("clrb") ? CLRB : 0;
-        }
-        return 0;
-    case 5:
-        switch (w[0]) {
-        case 'p': return is("print") ? PRINT : 0;
-        case 'i': return is("input") ? INPUT : 0;
-        case 'g': return is("gosub") ? GOSUB : 0;
-        case 'd': return is("delay") ? DELAY : 0;
-        case 's': return is("scale") ? SCALE : 0;
-        }
-        return 0;
-    case 6:
-        return is("return") ? RETURN : 0;
+// Packs up to 8 characters into one integer, first character lowest.
+constexpr std::uint64_t pack(const char* s) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8 && s[i]; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+    return v;
+}
+
+// The 20 statement words, compared as packed integers: the same result as
+// walking the keyword table with string compares, without the walk.
+std::uint8_t keyword_code(std::uint64_t key) {
+    switch (key) {
+    case pack("print"): return PRINT;
+    case pack("input"): return INPUT;
+    case pack("if"): return IF;
+    case pack("then"): return THEN;
+    case pack("goto"): return GOTO;
+    case pack("for"): return FOR;
+    case pack("next"): return NEXT;
+    case pack("to"): return TO;
+    case pack("gosub"): return GOSUB;
+    case pack("return"): return RETURN;
+    case pack("adc"): return ADC;
+    case pack("dac"): return DAC;
+    case pack("setb"): return SETB;
+    case pack("clrb"): return CLRB;
+    case pack("tstb"): return TSTB;
+    case pack("delay"): return DELAY;
+    case pack("end"): return END;
+    case pack("scale"): return SCALE;
+    case pack("rem"): return REM;
+    case pack("stop"): return STOP;
     }
     return 0;
 }
 
+// Lower-cases the ASCII letters among 8 bytes at once; every other byte is
+// kept as it is.
+inline std::uint64_t lower8(std::uint64_t x) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const std::uint64_t low7 = x & ~highs;
+    const std::uint64_t above_z = low7 + ones * (0x7F - 'Z'); // high bit: byte > 'Z'
+    const std::uint64_t from_a = low7 + ones * (0x80 - 'A');  // high bit: byte >= 'A'
+    const std::uint64_t upper = (from_a & ~above_z) & ~x & highs;
+    return x | (upper >> 2);
+}
+
+inline std::uint64_t low_bytes(std::uint64_t v, int length) {
+    return length >= 8 ? v : v & ((std::uint64_t{1} << (8 * length)) - 1);
+}
+
+inline std::uint64_t load_key(const char* text, int length) {
+    // `text` is the 64-byte token buffer or a label name: 8 bytes are there.
+    std::uint64_t v;
+    std::memcpy(&v, text, 8);
+    return length >= 8 ? v : v & ((std::uint64_t{1} << (8 * length)) - 1);
+}
+
 } // namespace
 
-TokenType Interpreter::get_token() {
-    token_type = NONE;
-    tok = 0;
-    const char* p = prog;
-    if (*p != '\0') {
-        while (chars::is_blank(*p)) ++p;
+void Interpreter::lower_rest(const char* p, int kept) {
+    for (int i = 8; i < kept; i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, p + i, 8);
+        chunk = lower8(chunk);
+        std::memcpy(token + i, &chunk, 8);
     }
-    const char c = *p;
-    token_src = p;
+}
 
-    if (c == '\0') {
-        // The end of the text. A NUL the file itself holds ends the program
-        // there too, also after blanks.
-        prog = p;
-        token[0] = '\0';
-        token_len = 0;
-        tok = FINISHED;
+std::uint64_t Interpreter::token_key() const {
+    return load_key(token, static_cast<int>(std::strlen(token)));
+}
+
+// The hot paths (blanks, one delimiter, a one-letter variable) are written
+// out here; longer words, numbers and the rarer tokens have routines of
+// their own so that this one stays small.
+TokenType Interpreter::scan_token() {
+    const char* p = prog;
+    unsigned char c = static_cast<unsigned char>(*p);
+    while (c == ' ' || c == '\t') c = static_cast<unsigned char>(*++p);
+    const std::uint8_t cls = chars::table[c];
+    if (cls & chars::DELIM) {
+        prog = p + 1;
+        token[0] = static_cast<char>(c);
+        token[1] = '\0';
+        token_len = 1;
+        tok = 0;
         return token_type = DELIMITER;
     }
+    if (cls & chars::LETTER) {
+        if (chars::ends_word(p[1])) {
+            prog = p + 1;
+            token[0] = static_cast<char>(c | 0x20);
+            token[1] = '\0';
+            token_len = 1;
+            tok = 0;
+            return token_type = VARIABLE;
+        }
+        return scan_word(p);
+    }
+    if (cls & chars::DIGIT) return scan_number(p);
+    return scan_other(p);
+}
+
+TokenType Interpreter::scan_word(const char* p) {
+    // A word runs to the first character that ends a word; letters, digits,
+    // dots and any other characters belong to it. Words are held in lower
+    // case; only the first 63 characters are kept (a word names a variable
+    // by its first letter, and no keyword is longer than 6).
+    const char* q = p + 1;
+    while (!chars::ends_word(*q)) ++q;
+    const int len = static_cast<int>(q - p);
+    const int kept = len < TOKEN_SIZE - 1 ? len : TOKEN_SIZE - 1;
+    token_len = len;
+    prog = q;
+    // Eight characters at a time: the text has spare bytes after its end,
+    // and the token buffer room for them.
+    std::uint64_t first;
+    std::memcpy(&first, p, 8);
+    first = lower8(first);
+    std::memcpy(token, &first, 8);
+    if (kept > 8) lower_rest(p, kept);
+    token[kept] = '\0';
+    tok = len <= 6 ? keyword_code(low_bytes(first, len)) : 0;
+    return token_type = tok ? COMMAND : VARIABLE;
+}
+
+TokenType Interpreter::scan_number(const char* p) {
+    // A number runs like a word (12AB, 1.5 and 3# are one token each); its
+    // value is read from the text, so only the first 63 characters are kept.
+    const char* q = p + 1;
+    while (!chars::ends_word(*q)) ++q;
+    const int len = static_cast<int>(q - p);
+    const int kept = len < TOKEN_SIZE - 1 ? len : TOKEN_SIZE - 1;
+    token_len = len;
+    prog = q;
+    std::memcpy(token, p, kept);
+    token[kept] = '\0';
+    tok = 0;
+    return token_type = NUMBER;
+}
+
+TokenType Interpreter::scan_other(const char* p) {
+    const char c = *p;
+    tok = 0;
     if (c == '\r') {
         // A line end: the CR and whatever follows it (the LF).
         prog = p + 2;
@@ -82,11 +163,13 @@ TokenType Interpreter::get_token() {
         tok = EOL;
         return token_type = DELIMITER;
     }
-    if (chars::has(c, chars::DELIM)) {
-        prog = p + 1;
-        token[0] = c;
-        token[1] = '\0';
-        token_len = 1;
+    if (c == '\0') {
+        // The end of the text. A NUL the file itself holds ends the program
+        // there too, also after blanks.
+        prog = p;
+        token[0] = '\0';
+        token_len = 0;
+        tok = FINISHED;
         return token_type = DELIMITER;
     }
     if (c == '"') {
@@ -98,52 +181,32 @@ TokenType Interpreter::get_token() {
         while (*q != '"' && *q != '\r' && *q != '\0') ++q;
         if (*q != '"') {
             prog = q;
+            token_type = NONE;
             report_error(1);
         }
         const int len = static_cast<int>(q - start);
         const int kept = len < TOKEN_SIZE - 1 ? len : TOKEN_SIZE - 1;
         std::memcpy(token, start, kept);
         token[kept] = '\0';
-        token_src = start;
         token_len = len;
         prog = q + 1;
         return token_type = QUOTE;
-    }
-    if (chars::is_digit(c) || chars::is_letter(c)) {
-        // A number or a word runs to the first character that ends a word;
-        // letters, digits, dots and any other characters belong to it.
-        // Words are held in lower case. Only the first 63 characters are
-        // kept: a word is named by its first letter and a number's value is
-        // read from the text, so nothing is lost but a label's tail.
-        const bool word = chars::is_letter(c);
-        const char* q = p;
-        int kept = 0;
-        while (!chars::ends_word(*q)) {
-            if (kept < TOKEN_SIZE - 1) {
-                char ch = *q;
-                if (word && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch | 0x20);
-                token[kept++] = ch;
-            }
-            ++q;
-        }
-        token[kept] = '\0';
-        token_len = static_cast<int>(q - p);
-        prog = q;
-        if (!word) return token_type = NUMBER;
-        tok = token_len == kept ? keyword_code(token, kept) : 0;
-        return token_type = tok ? COMMAND : VARIABLE;
     }
     // A character that starts no token: empty text, the cursor stays on it.
     prog = p;
     token[0] = '\0';
     token_len = 0;
-    return token_type;
+    return token_type = NONE;
 }
 
-void Interpreter::putback() { prog -= token_len; }
+void Interpreter::putback() {
+    putback_resume = prog;
+    prog -= token_len;
+    putback_at = token_type == QUOTE ? nullptr : prog;
+}
 
 void Interpreter::find_eol() {
-    while (*prog != '\n' && *prog != '\0') ++prog;
+    prog += std::strcspn(prog, "\n");
     if (*prog == '\n') ++prog;
 }
 
@@ -151,11 +214,12 @@ int Interpreter::write_quote() {
     // Writes the string of the current QUOTE token in pieces that fit the
     // token buffer, so a string of any length prints whole.
     if (token_len < TOKEN_SIZE) return host_.console_write(token);
+    const char* text = prog - 1 - token_len; // the cursor stands after the closing quote
     int written = 0;
     char piece[TOKEN_SIZE];
     for (int done = 0; done < token_len;) {
         const int n = token_len - done < TOKEN_SIZE - 1 ? token_len - done : TOKEN_SIZE - 1;
-        std::memcpy(piece, token_src + done, n);
+        std::memcpy(piece, text + done, n);
         piece[n] = '\0';
         written += host_.console_write(piece);
         done += n;
