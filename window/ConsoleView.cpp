@@ -1,5 +1,6 @@
 #include "ConsoleView.h"
 
+#include "ThreadAnnotations.h"
 #include "WindowFonts.h"
 
 #include <QCoreApplication>
@@ -39,14 +40,18 @@ TConsole::TConsole(ConsoleModel& model, QWidget* parent) : QPlainTextEdit(parent
     colours.setColor(QPalette::Text, Qt::white);
     setPalette(colours);
     document()->setDocumentMargin(1);
-    model_.set_change_notice(
-        [this] { QCoreApplication::postEvent(this, new QEvent(refresh_event_type())); });
+    model_.set_change_notice([this] {
+        auto* event = new QEvent(refresh_event_type());
+        mark_posted(event);
+        QCoreApplication::postEvent(this, event);
+    });
     refresh();
 }
 
 TConsole::~TConsole() { model_.set_change_notice({}); }
 
 bool TConsole::event(QEvent* event) {
+    mark_received(event);
     if (event->type() == refresh_event_type()) {
         refresh();
         return true;

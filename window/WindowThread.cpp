@@ -1,5 +1,7 @@
 #include "WindowThread.h"
 
+#include "ThreadAnnotations.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
@@ -32,7 +34,9 @@ bool WindowThread::queue(const std::shared_ptr<Job>& job) {
     // Posting under the lock: shut_down() takes it too, so nothing is posted
     // to this object once it is closing.
     if (closed_) return false;
-    QCoreApplication::postEvent(this, new JobEvent<Job>(job));
+    auto* event = new JobEvent<Job>(job);
+    mark_posted(event);
+    QCoreApplication::postEvent(this, event);
     return true;
 }
 
@@ -63,6 +67,7 @@ void WindowThread::shut_down() {
 }
 
 bool WindowThread::event(QEvent* event) {
+    mark_received(event);
     if (event->type() != JobEvent<Job>::type()) return QObject::event(event);
     auto& job = static_cast<JobEvent<Job>*>(event)->job;
     {
