@@ -392,6 +392,13 @@ private slots:
         QVERIFY(returned.load());
     }
 
+    void closeBoxClosesAndEndsEventLoop() {
+        QTimer::singleShot(0, form.get(), [this] { form->close(); });
+        QCOMPARE(QApplication::exec(), 0); // the last window closed
+        QVERIFY(!form->isVisible());
+        form.reset(); // ends the status monitor; must not hang
+    }
+
     void exitEndsEventLoop() {
         QTimer::singleShot(0, form.get(), [this] { form->Exit1->trigger(); });
         QCOMPARE(QApplication::exec(), 0);
