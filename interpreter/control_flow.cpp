@@ -44,7 +44,7 @@ void Interpreter::scan_labels() {
         get_token();
         if (token_type == NUMBER) {
             const std::uint64_t key = token_key();
-            const int length = static_cast<int>(std::strlen(token));
+            const int length = token_length();
             const int slot = claim_label_slot(key, length, token);
             if (slot == -1) report_error(5);
             if (slot == -2) report_error(6);
@@ -62,7 +62,7 @@ void Interpreter::scan_labels() {
 
 void Interpreter::stmt_goto() {
     get_token();
-    const char* target = label_location(token_key(), static_cast<int>(std::strlen(token)), token);
+    const char* target = label_location(token_key(), token_length(), token);
     if (!target) report_error(7);
     prog = target;
 }
@@ -79,7 +79,7 @@ const char* Interpreter::pop_gosub() {
 
 void Interpreter::stmt_gosub() {
     get_token();
-    const char* target = label_location(token_key(), static_cast<int>(std::strlen(token)), token);
+    const char* target = label_location(token_key(), token_length(), token);
     if (!target) report_error(7);
     push_gosub(prog);
     prog = target;

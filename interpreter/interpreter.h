@@ -166,18 +166,21 @@ private:
     void skip_unknown_character();
 
     // Expression levels.
-    void eval_sum(std::int16_t& result);
-    void eval_term(std::int16_t& result);
-    void eval_unary(std::int16_t& result);
-    void eval_group(std::int16_t& result);
-    void eval_atom(std::int16_t& result);
-    void apply_binary(char op, std::int16_t& left, std::int16_t right);
+    std::int16_t eval_sum();
+    std::int16_t eval_term();
+    std::int16_t eval_unary();
+    std::int16_t eval_group();
+    std::int16_t eval_atom();
+    static std::int16_t apply_binary(char op, std::int16_t left, std::int16_t right);
 
     // Labels and stacks.
     void scan_labels();
     void clear_labels();
     int claim_label_slot(std::uint64_t key, int length, const char* text) const;
     const char* label_location(std::uint64_t key, int length, const char* text) const;
+    // Characters in `token`: no token holds a NUL, so this is its source
+    // length cut to what the buffer keeps.
+    int token_length() const { return token_len < TOKEN_SIZE - 1 ? token_len : TOKEN_SIZE - 1; }
     // The current token's text packed for label compares.
     std::uint64_t token_key() const;
     void push_for(int var_index, std::int16_t target, const char* loop_position);

@@ -3,7 +3,9 @@
 #include "char_class.h"
 #include "interpreter.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace orvale {
 
@@ -16,32 +18,41 @@ constexpr std::uint64_t pack(const char* s) {
     return v;
 }
 
-// The 20 statement words, compared as packed integers: the same result as
-// walking the keyword table with string compares, without the walk.
-std::uint8_t keyword_code(std::uint64_t key) {
-    switch (key) {
-    case pack("print"): return PRINT;
-    case pack("input"): return INPUT;
-    case pack("if"): return IF;
-    case pack("then"): return THEN;
-    case pack("goto"): return GOTO;
-    case pack("for"): return FOR;
-    case pack("next"): return NEXT;
-    case pack("to"): return TO;
-    case pack("gosub"): return GOSUB;
-    case pack("return"): return RETURN;
-    case pack("adc"): return ADC;
-    case pack("dac"): return DAC;
-    case pack("setb"): return SETB;
-    case pack("clrb"): return CLRB;
-    case pack("tstb"): return TSTB;
-    case pack("delay"): return DELAY;
-    case pack("end"): return END;
-    case pack("scale"): return SCALE;
-    case pack("rem"): return REM;
-    case pack("stop"): return STOP;
-    }
-    return 0;
+// The 20 statement words, found by a perfect hash of their packed text:
+// one multiply, one table slot, one compare. Gives the same result as
+// walking the keyword table with string compares.
+struct KeywordSlot {
+    std::uint64_t key;
+    std::uint8_t code;
+};
+
+constexpr std::uint64_t KEYWORD_HASH = 0xa5632a15c23105d9ull;
+constexpr int keyword_slot(std::uint64_t key) { return static_cast<int>((key * KEYWORD_HASH) >> 59); }
+
+constexpr std::array<KeywordSlot, 32> make_keyword_slots() {
+    constexpr std::pair<const char*, std::uint8_t> words[] = {
+        {"print", PRINT}, {"input", INPUT}, {"if", IF},       {"then", THEN},   {"goto", GOTO},
+        {"for", FOR},     {"next", NEXT},   {"to", TO},       {"gosub", GOSUB}, {"return", RETURN},
+        {"adc", ADC},     {"dac", DAC},     {"setb", SETB},   {"clrb", CLRB},   {"tstb", TSTB},
+        {"delay", DELAY}, {"end", END},     {"scale", SCALE}, {"rem", REM},     {"stop", STOP}};
+    std::array<KeywordSlot, 32> slots{};
+    for (auto [name, code] : words) slots[keyword_slot(pack(name))] = {pack(name), code};
+    return slots;
+}
+
+constexpr std::array<KeywordSlot, 32> keyword_slots = make_keyword_slots();
+
+// Every keyword has a slot of its own: a collision would lose one.
+constexpr bool keyword_slots_distinct() {
+    int used = 0;
+    for (const auto& slot : keyword_slots) used += slot.code != 0;
+    return used == 20;
+}
+static_assert(keyword_slots_distinct());
+
+inline std::uint8_t keyword_code(std::uint64_t key) {
+    const KeywordSlot& slot = keyword_slots[keyword_slot(key)];
+    return slot.key == key ? slot.code : 0;
 }
 
 // Lower-cases the ASCII letters among 8 bytes at once; every other byte is
@@ -78,7 +89,7 @@ void Interpreter::lower_rest(const char* p, int kept) {
 }
 
 std::uint64_t Interpreter::token_key() const {
-    return load_key(token, static_cast<int>(std::strlen(token)));
+    return load_key(token, token_length());
 }
 
 // The hot paths (blanks, one delimiter, a one-letter variable) are written
@@ -144,7 +155,11 @@ TokenType Interpreter::scan_number(const char* p) {
     const int kept = len < TOKEN_SIZE - 1 ? len : TOKEN_SIZE - 1;
     token_len = len;
     prog = q;
-    std::memcpy(token, p, kept);
+    if (kept <= 8) {
+        std::memcpy(token, p, 8); // spare bytes after the text and in the token
+    } else {
+        std::memcpy(token, p, kept);
+    }
     token[kept] = '\0';
     tok = 0;
     return token_type = NUMBER;
@@ -206,7 +221,7 @@ void Interpreter::putback() {
 }
 
 void Interpreter::find_eol() {
-    prog += std::strcspn(prog, "\n");
+    prog = strchrnul(prog, '\n'); // the LF, or the NUL that ends the text
     if (*prog == '\n') ++prog;
 }
 
