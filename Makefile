@@ -45,8 +45,12 @@ test-tsan: deps build/tsan/build.ninja
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
 
+# The peers the speed workloads are compared with; installed only for `make bench`.
+BENCH_PACKAGES := yabasic brandy bwbasic hyperfine
+
 bench: build
-	./bench/run.sh build/default/cli/orvale-run
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
+	PIN=$${PIN-1} ./bench/run.sh build/default/cli/orvale-run
 
 clean:
 	rm -rf build
