@@ -3,7 +3,11 @@
 #include "options.h"
 #include "terminal_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 using namespace orvale;
@@ -11,7 +15,15 @@ using namespace orvale::cli;
 
 namespace {
 
-enum ExitStatus { EXIT_FINISHED = 0, EXIT_ERROR = 1, EXIT_USAGE = 2, EXIT_STOPPED = 3, EXIT_LIMIT = 4 };
+enum ExitStatus {
+    EXIT_FINISHED = 0,
+    EXIT_ERROR = 1,
+    EXIT_USAGE = 2,
+    EXIT_STOPPED = 3,
+    EXIT_LIMIT = 4,
+    EXIT_EXPECT_MISSED = 5,
+    EXIT_TIMEOUT = 6,
+};
 
 bool write_vars(const char* path, const Variables& variables) {
     std::FILE* f = std::fopen(path, "w");
@@ -39,7 +51,15 @@ int main(int argc, char** argv) {
         break;
     }
 
-    auto host = std::make_unique<TerminalHost>(options);
+    int input_fd = 0;
+    if (!options.input_file.empty()) {
+        input_fd = ::open(options.input_file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (input_fd < 0) {
+            std::fprintf(stderr, "orvale-run: cannot read input file '%s'\n", options.input_file.c_str());
+            return EXIT_USAGE;
+        }
+    }
+    auto host = std::make_unique<TerminalHost>(options, input_fd);
     auto interp = std::make_unique<Interpreter>(*host);
     host->attach(*interp);
     if (!interp->load_program_text(options.program.c_str())) {
@@ -58,6 +78,16 @@ int main(int argc, char** argv) {
     int status = EXIT_FINISHED;
     switch (host->run_end()) {
     case RunEnd::Finished:
+        if (options.has_expect) {
+            std::fprintf(stderr, "Finished without the expected text\n");
+            status = EXIT_EXPECT_MISSED;
+        }
+        break;
+    case RunEnd::ExpectMet:
+        break;
+    case RunEnd::TimedOut:
+        std::fprintf(stderr, "Timed out after %g seconds\n", options.timeout_seconds);
+        status = EXIT_TIMEOUT;
         break;
     case RunEnd::Error: {
         char text[128];
@@ -74,6 +104,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Statement limit reached\n");
         status = EXIT_LIMIT;
         break;
+    }
+    if (!options.vcd_file.empty()) {
+        std::ofstream vcd(options.vcd_file, std::ios::binary);
+        host->board_trace().write_vcd(vcd);
+        if (!vcd.flush()) {
+            std::fprintf(stderr, "orvale-run: cannot write VCD file '%s'\n", options.vcd_file.c_str());
+            if (status == EXIT_FINISHED) status = EXIT_USAGE;
+        }
     }
     if (!options.vars_file.empty() && !write_vars(options.vars_file.c_str(), interp->variables)) {
         std::fprintf(stderr, "orvale-run: cannot write variables file '%s'\n", options.vars_file.c_str());

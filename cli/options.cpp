@@ -20,11 +20,16 @@ const char* usage_text() {
            "  --no-delay             DELAY does not sleep\n"
            "  --vars FILE            write the 26 variables to FILE when the run ends\n"
            "  --max-statements N     stop before statement N+1 runs\n"
+           "  --expect TEXT          succeed as soon as the output contains TEXT\n"
+           "  --timeout SECONDS      end the run after SECONDS of wall time\n"
+           "  --vcd FILE             write the lamps and the DAC over time as a VCD file\n"
+           "  --input-file FILE      read line and key answers from FILE instead of stdin\n"
            "  --help                 show this text\n"
            "  --version              show the versions\n"
            "\n"
            "Exit status: 0 finished, 1 program error, 2 usage or file error,\n"
-           "3 stopped at a pause, 4 statement limit reached.\n";
+           "3 stopped at a pause, 4 statement limit reached, 5 finished without the\n"
+           "--expect text, 6 timed out.\n";
 }
 
 namespace {
@@ -85,6 +90,30 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
                 return ParseResult::Error;
             }
             options.max_statements = n;
+        } else if (arg == "--expect") {
+            if (!value(v)) return ParseResult::Error;
+            if (*v == '\0') {
+                error = "--expect needs a text that is not empty";
+                return ParseResult::Error;
+            }
+            options.expect = v;
+            options.has_expect = true;
+        } else if (arg == "--timeout") {
+            if (!value(v)) return ParseResult::Error;
+            char* end = nullptr;
+            errno = 0;
+            const double seconds = std::strtod(v, &end);
+            if (errno != 0 || end == v || *end != '\0' || !(seconds > 0) || seconds > 1e7) {
+                error = std::string("--timeout expects a number of seconds above 0, not '") + v + "'";
+                return ParseResult::Error;
+            }
+            options.timeout_seconds = seconds;
+        } else if (arg == "--vcd") {
+            if (!value(v)) return ParseResult::Error;
+            options.vcd_file = v;
+        } else if (arg == "--input-file") {
+            if (!value(v)) return ParseResult::Error;
+            options.input_file = v;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
             return ParseResult::Error;

@@ -16,6 +16,11 @@ struct Options {
     std::string trace_file;       // --trace FILE
     std::string vars_file;        // --vars FILE
     std::int64_t max_statements = -1; // --max-statements N; -1: no limit
+    std::string expect;           // --expect TEXT: succeed as soon as the output holds it
+    bool has_expect = false;
+    double timeout_seconds = -1;  // --timeout SECONDS; negative: none
+    std::string vcd_file;         // --vcd FILE: the board trace as VCD
+    std::string input_file;       // --input-file FILE: answers instead of stdin
 };
 
 enum class ParseResult { Run, Help, Version, Error };

@@ -2,6 +2,7 @@
 
 #include "interpreter/int_text.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,11 +31,43 @@ void write_all(int fd, const char* data, std::size_t size) {
 }
 } // namespace
 
-TerminalHost::TerminalHost(const Options& options) : options_(options) {
+TerminalHost::TerminalHost(const Options& options, int input_fd) : options_(options), input_fd_(input_fd) {
     for (int i = 1; i <= 4; ++i) inputs_[i] = options.inputs[i];
     rx_bit_ = options.rx_bit;
-    stdin_is_tty_ = ::isatty(0) == 1;
+    stdin_is_tty_ = ::isatty(input_fd) == 1;
     stdout_is_tty_ = ::isatty(1) == 1;
+    if (options.has_expect) {
+        // Longest proper prefix that is also a suffix, for each prefix.
+        const std::string& t = options.expect;
+        expect_fallback_.assign(t.size() + 1, 0);
+        for (std::size_t i = 1, k = 0; i < t.size(); ++i) {
+            while (k > 0 && t[i] != t[k]) k = static_cast<std::size_t>(expect_fallback_[k]);
+            if (t[i] == t[k]) ++k;
+            expect_fallback_[i + 1] = static_cast<int>(k);
+        }
+    }
+    started_ = std::chrono::steady_clock::now();
+    if (options.timeout_seconds > 0) {
+        has_deadline_ = true;
+        deadline_ = started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(options.timeout_seconds));
+    }
+    trace_record_.begin();
+}
+
+void TerminalHost::end_run(RunEnd how) {
+    run_end_ = how;
+    throw RunEnded{};
+}
+
+void TerminalHost::check_timeout() {
+    if (has_deadline_ && std::chrono::steady_clock::now() >= deadline_) end_run(RunEnd::TimedOut);
+}
+
+std::int64_t TerminalHost::board_time_us() const {
+    if (options_.no_delay) return delayed_us_;
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_)
+        .count();
 }
 
 TerminalHost::~TerminalHost() {
@@ -62,6 +95,22 @@ int TerminalHost::console_write(const char* text) {
     for (const char* p = text; *p; ++p) {
         const char c = *p;
         if (c == '\r') continue;
+        if (!expect_fallback_.empty()) {
+            const std::string& t = options_.expect;
+            while (expect_matched_ > 0 && c != t[expect_matched_])
+                expect_matched_ = static_cast<std::size_t>(expect_fallback_[expect_matched_]);
+            if (c == t[expect_matched_] && ++expect_matched_ == t.size()) {
+                // Written in full before the run ends, so the text is on stdout.
+                if (c == '\n') {
+                    put('\n');
+                } else {
+                    put(c);
+                    ++count;
+                }
+                flush_output();
+                end_run(RunEnd::ExpectMet);
+            }
+        }
         if (c == '\n') {
             put('\n');
             column_ = 0;
@@ -81,8 +130,21 @@ int TerminalHost::console_write(const char* text) {
 int TerminalHost::read_byte() {
     if (in_pos_ == in_len_) {
         if (in_eof_) return -1;
+        if (has_deadline_) {
+            // Wait for input no longer than the time left.
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline_ - std::chrono::steady_clock::now())
+                                      .count();
+                if (left <= 0) end_run(RunEnd::TimedOut);
+                pollfd pfd{input_fd_, POLLIN, 0};
+                const int ready = ::poll(&pfd, 1, static_cast<int>(left < 1000 ? left : 1000));
+                if (ready > 0) break;
+                if (ready < 0 && errno != EINTR) break;
+            }
+        }
         ssize_t n;
-        do n = ::read(0, in_, sizeof in_);
+        do n = ::read(input_fd_, in_, sizeof in_);
         while (n < 0 && errno == EINTR);
         if (n <= 0) {
             in_eof_ = true;
@@ -137,16 +199,22 @@ const char* TerminalHost::request_line_input() {
 int TerminalHost::request_key_input() {
     flush_output();
     termios saved{};
-    const bool raw = stdin_is_tty_ && ::tcgetattr(0, &saved) == 0;
+    const bool raw = stdin_is_tty_ && ::tcgetattr(input_fd_, &saved) == 0;
     if (raw) {
         termios t = saved;
         t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
-        ::tcsetattr(0, TCSANOW, &t);
+        ::tcsetattr(input_fd_, TCSANOW, &t);
     }
-    int c = read_byte();
-    if (raw) ::tcsetattr(0, TCSANOW, &saved);
+    int c;
+    try {
+        c = read_byte();
+    } catch (const RunEnded&) {
+        if (raw) ::tcsetattr(input_fd_, TCSANOW, &saved);
+        throw;
+    }
+    if (raw) ::tcsetattr(input_fd_, TCSANOW, &saved);
     rx_bit_ = false;
     if (c < 0 || c == 3) {
         cancel_input(interp_);
@@ -156,10 +224,10 @@ int TerminalHost::request_key_input() {
 }
 
 void TerminalHost::pause_point(Interpreter& interp) {
-    if (options_.max_statements >= 0 && statements_ >= options_.max_statements) {
-        run_end_ = RunEnd::StatementLimit;
-        throw RunEnded{};
-    }
+    if (options_.max_statements >= 0 && statements_ >= options_.max_statements) end_run(RunEnd::StatementLimit);
+    // The clock is read once every 4096 statements: a fraction of a
+    // millisecond apart even in a tight loop.
+    if (has_deadline_ && (statements_ & 4095) == 0) check_timeout();
     ++statements_;
     const TRunState state = interp.RunState.load(std::memory_order_relaxed);
     if (state == rsStopRequest || state == rsStepRequest) {
@@ -187,10 +255,12 @@ void TerminalHost::show_current_line(int) {}
 
 void TerminalHost::output_on(int n) {
     if (trace_) std::fprintf(trace_, "on %d\n", n);
+    trace_record_.lamp(n, true, board_time_us());
 }
 
 void TerminalHost::output_off(int n) {
     if (trace_) std::fprintf(trace_, "off %d\n", n);
+    trace_record_.lamp(n, false, board_time_us());
 }
 
 void TerminalHost::select_adc(int adc_select) {
@@ -208,6 +278,7 @@ int TerminalHost::read_adc(int adc_select) {
 
 void TerminalHost::write_dac(int value) {
     if (trace_) std::fprintf(trace_, "dac %5d\n", value);
+    trace_record_.dac(static_cast<std::int16_t>(value), board_time_us());
 }
 
 bool TerminalHost::read_input(std::int8_t n) {
@@ -218,9 +289,18 @@ bool TerminalHost::read_input(std::int8_t n) {
 
 void TerminalHost::delay(int ms) {
     if (trace_) std::fprintf(trace_, "delay %d\n", ms);
-    if (options_.no_delay || ms <= 0) return;
+    if (options_.no_delay) {
+        delayed_us_ += std::int64_t{ms} * 1000;
+        return;
+    }
+    if (ms <= 0) return;
     flush_output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (has_deadline_ && deadline_ < until) {
+        std::this_thread::sleep_until(deadline_);
+        end_run(RunEnd::TimedOut);
+    }
+    std::this_thread::sleep_until(until);
 }
 
 } // namespace orvale::cli

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -182,6 +183,80 @@ TEST_F(Runner, HostileProgramsEndCleanly) {
     for (int i = 0; i < 20000; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
     const Result r = run({"--max-statements", "100000", "--no-delay"}, binary, "");
     EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 3 || r.status == 4) << r.status;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Runner, ExpectEndsTheRunAsSoonAsTheTextAppears) {
+    Result r = run({"--expect", "ready"}, "PRINT \"get ready\"\r\nPRINT \"more\"\r\n10 GOTO 10\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "get ready");
+    r = run({"--expect", "a\nb"}, "PRINT \"a\"\r\nPRINT \"b\"\r\nPRINT \"c\"\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "a\nb");
+    r = run({"--expect", "aab"}, "PRINT \"aaab\"\r\n10 GOTO 10\r\n"); // a partial match that restarts
+    EXPECT_EQ(r.status, 0);
+    r = run({"--expect", "never"}, "PRINT \"done\"\r\n");
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "done\n");
+    EXPECT_EQ(run({"--expect", "never"}, "GOTO 9\r\n").status, 1); // an error stays an error
+}
+
+TEST_F(Runner, TimeoutEndsLoopsDelaysAndInputWaits) {
+    Result r = run({"--timeout", "0.2", "--vars", file("vars")}, "10 A=A+1\r\nGOTO 10\r\n");
+    EXPECT_EQ(r.status, 6);
+    EXPECT_NE(r.err.find("Timed out"), std::string::npos);
+    EXPECT_EQ(read_file(file("vars")).find("A=0\n"), std::string::npos); // the loop ran
+    EXPECT_EQ(run({"--timeout", "0.2"}, "DELAY 32767\r\nPRINT 1\r\n").status, 6);
+    EXPECT_EQ(run({"--timeout", "0"}, "PRINT 1\r\n").status, 2);
+    // An input wait on a pipe that never delivers: stdin is a FIFO kept open.
+    const std::string fifo = file("fifo");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int keep_open = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(keep_open, 0);
+    r = run({"--timeout", "0.3", "--input-file", fifo}, "INPUT A\r\n");
+    EXPECT_EQ(r.status, 6);
+    ::close(keep_open);
+}
+
+TEST_F(Runner, InputFileAnswersLinesAndKeys) {
+    write_file(file("answers"), "17\nZ");
+    Result r = run({"--input-file", file("answers")}, "INPUT A\r\nINPUT \"$\",K\r\nPRINT A;\" \";K\r\n", "99\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "? 17\n17 90\n");
+    EXPECT_EQ(run({"--input-file", file("missing")}, "PRINT 1\r\n").status, 2);
+}
+
+TEST_F(Runner, VcdTraceOfLampsAndDac) {
+    const Result r = run({"--no-delay", "--vcd", file("trace.vcd")},
+                         "SETB 1\r\nDELAY 10\r\nDAC 5\r\nCLRB 1\r\nSETB 1\r\nSETB 1\r\nDELAY 5\r\nDAC -1\r\n"
+                         "SETB 4\r\nSETB 128\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(file("trace.vcd")), "$version Orvale Simulator 1.2 board trace $end\n"
+                                            "$timescale 1 us $end\n"
+                                            "$scope module board $end\n"
+                                            "$var wire 1 ! lamp1 $end\n"
+                                            "$var wire 1 \" lamp2 $end\n"
+                                            "$var wire 1 # lamp3 $end\n"
+                                            "$var wire 1 $ lamp4 $end\n"
+                                            "$var wire 16 % dac [15:0] $end\n"
+                                            "$upscope $end\n"
+                                            "$enddefinitions $end\n"
+                                            "#0\n"
+                                            "$dumpvars\n"
+                                            "0!\n0\"\n0#\n0$\nb0000000000000000 %\n"
+                                            "$end\n"
+                                            "1!\n"
+                                            "#10000\n"
+                                            "b0000000000000101 %\n"
+                                            "0!\n"
+                                            "1!\n"
+                                            "#15000\n"
+                                            "b1111111111111111 %\n"
+                                            "1$\n");
 }
 
 } // namespace
