@@ -8,7 +8,7 @@ PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-default test-asan test-tsan bench clean
+.PHONY: all deps build run test test-default test-asan test-tsan test-fuzz fuzz bench clean
 
 all: build
 
@@ -31,7 +31,7 @@ build: deps build/default/build.ninja
 run: build
 	@./scripts/run-workbench.sh
 
-test: test-default test-asan
+test: test-default test-asan test-fuzz
 
 test-default: deps build/default/build.ninja
 	cmake --build --preset default -j $(JOBS)
@@ -48,9 +48,45 @@ test-tsan: deps build/tsan/build.ninja
 # The peers the speed workloads are compared with; installed only for `make bench`.
 BENCH_PACKAGES := yabasic brandy bwbasic hyperfine
 
+# libFuzzer targets (tests/fuzz): each first replays its regression inputs,
+# then fuzzes from its seeds for a fixed time. `make test` runs them briefly;
+# `make fuzz` runs them for FUZZ_SECONDS each. New inputs go to
+# build/fuzz/corpus/<target>, logs to build/fuzz/logs.
+FUZZ_TARGETS := interpreter highlighter int_text console
+FUZZ_SMOKE_SECONDS ?= 8
+FUZZ_SECONDS ?= 1800
+FUZZ_DIR := build/fuzz/tests/fuzz
+
+define fuzz-run
+	cmake --build --preset fuzz -j $(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
+	@mkdir -p build/fuzz/logs
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/corpus/$$t; \
+	  regs=$$(find tests/fuzz/regressions/$$t -type f ! -name '.*' 2>/dev/null); \
+	  if [ -n "$$regs" ]; then echo "fuzz_$$t: regression inputs"; $(FUZZ_DIR)/fuzz_$$t $$regs; fi; \
+	  extra=; [ $$t != interpreter ] || extra="-max_len=12000 -dict=tests/fuzz/interpreter.dict"; \
+	  echo "fuzz_$$t: $(1) s"; \
+	  $(FUZZ_DIR)/fuzz_$$t $$extra -max_total_time=$(1) -timeout=20 -print_final_stats=1 \
+	    build/fuzz/corpus/$$t tests/fuzz/seeds/$$t > build/fuzz/logs/$$t.log 2>&1 \
+	    || { tail -n 40 build/fuzz/logs/$$t.log; exit 1; }; \
+	  grep -E 'DONE|stat::number_of_executed_units' build/fuzz/logs/$$t.log || true; \
+	done
+endef
+
+test-fuzz: deps build/fuzz/build.ninja
+	$(call fuzz-run,$(FUZZ_SMOKE_SECONDS))
+
+fuzz: deps build/fuzz/build.ninja
+	$(call fuzz-run,$(FUZZ_SECONDS))
+
 bench: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
 	PIN=$${PIN-1} ./bench/run.sh build/default/cli/orvale-run
+
+# A Debian package of the workbench and the runner, in build/default.
+package: build
+	@$(MAKE) --no-print-directory deps PACKAGES="dpkg-dev file"
+	cd build/default && cpack -G DEB
 
 clean:
 	rm -rf build
