@@ -1,0 +1,203 @@
+// Runs arbitrary program texts with arbitrary host answers and checks what
+// the interpreter promises its host.
+//
+// Input: host answers, a NUL byte, then the program text. Without a NUL the
+// whole input is the program and every input request is cancelled. The
+// answers are read in the order the program asks for them: a line reply is
+// the bytes up to the next LF (empty lines are skipped, as the runner does),
+// a key is one byte, a discrete input is one byte (odd reads as set), an ADC
+// read is a line converted as the ADC fields convert it.
+#include "fuzz_check.h"
+#include "interpreter/int_text.h"
+#include "interpreter/interpreter.h"
+#include "window/ConsoleModel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+using namespace orvale;
+
+namespace {
+
+// A run ends here at the latest; keeps each input fast.
+constexpr int MAX_STATEMENTS = 4000;
+// Output kept by the console model; beyond it only the counts are checked.
+constexpr std::size_t MAX_CONSOLE_CHARS = 1 << 18;
+
+bool valid_state(int s) { return s >= rsIdle && s <= rsModified; }
+
+class FuzzHost : public Host {
+public:
+    FuzzHost(std::string_view answers, int line_count) : answers_(answers), line_count_(line_count) {}
+
+    Interpreter* interp = nullptr;
+    int statements = 0;
+    int finished = 0;
+    int errors = 0;
+    bool ended_by_host = false;
+
+    int console_write(const char* text) override {
+        int expected = 0;
+        for (const char* p = text; *p; ++p)
+            if (*p != '\r' && *p != '\n') ++expected;
+        int count = expected;
+        if (console_chars_ < MAX_CONSOLE_CHARS) {
+            count = console_.console_write(text);
+            console_chars_ += std::strlen(text);
+        }
+        // PRINT's column count relies on this figure.
+        FUZZ_CHECK(count == expected);
+        return count;
+    }
+
+    const char* request_line_input() override {
+        check_running();
+        rx_ = false;
+        // Skip empty lines; none left cancels.
+        while (pos_ < answers_.size() && answers_[pos_] == '\n') ++pos_;
+        if (pos_ >= answers_.size()) return cancel("0");
+        std::size_t end = answers_.find('\n', pos_);
+        if (end == std::string_view::npos) end = answers_.size();
+        reply_.assign(answers_.substr(pos_, std::min<std::size_t>(end - pos_, 79)));
+        pos_ = end;
+        console_write((reply_ + "\r\n").c_str());
+        return reply_.c_str();
+    }
+
+    int request_key_input() override {
+        check_running();
+        rx_ = false;
+        if (pos_ >= answers_.size()) {
+            cancel(nullptr);
+            return 48;
+        }
+        return static_cast<unsigned char>(answers_[pos_++]);
+    }
+
+    void pause_point(Interpreter& in) override {
+        const int state = in.RunState.load();
+        FUZZ_CHECK(valid_state(state));
+        const int line = in.current_line();
+        FUZZ_CHECK(line >= 0 && line <= line_count_);
+        if (++statements > MAX_STATEMENTS) {
+            ended_by_host = true;
+            throw RunEnded{};
+        }
+        // A stop request (a STOP statement or a cancelled input) pauses;
+        // resume at once so the rest of the program is explored too.
+        if (state == rsStopRequest) in.RunState.store(rsRunning);
+    }
+
+    void program_finished(Interpreter& in) override {
+        ++finished;
+        FUZZ_CHECK(errors == 0);
+        FUZZ_CHECK(valid_state(in.RunState.load()));
+    }
+
+    void error_reported(Interpreter& in) override {
+        ++errors;
+        FUZZ_CHECK(finished == 0);
+        const int code = in.LastError.load();
+        FUZZ_CHECK(code >= 0 && code < ERROR_COUNT);
+        const int line = in.ErrorLine.load();
+        FUZZ_CHECK(line >= 1 && line <= line_count_ + 1);
+        FUZZ_CHECK(in.RunState.load() == rsStopped);
+        char text[200];
+        format_error_text(text, sizeof text, code, line);
+        FUZZ_CHECK(std::strncmp(text, "ERROR: ", 7) == 0);
+    }
+
+    void clear_variables(Variables& values) override {
+        for (int i = 0; i < 26; ++i) values.set(i, 0);
+    }
+    void show_variables(const Variables&) override {}
+    void show_current_line(int line) override { FUZZ_CHECK(line >= 0 && line <= line_count_); }
+    void output_on(int n) override { FUZZ_CHECK(n >= 1 && n <= 4); }
+    void output_off(int n) override { FUZZ_CHECK(n >= 1 && n <= 4); }
+    void select_adc(int s) override { FUZZ_CHECK(s == 0 || s == 1); }
+
+    int read_adc(int) override {
+        if (pos_ >= answers_.size()) return 0;
+        std::size_t end = answers_.find('\n', pos_);
+        if (end == std::string_view::npos) end = answers_.size();
+        const std::string_view text = trim_text(answers_.substr(pos_, end - pos_));
+        pos_ = end < answers_.size() ? end + 1 : end;
+        std::int32_t value = 0;
+        if (text.empty() || !parse_int32(text, value)) return 0;
+        return value;
+    }
+
+    void write_dac(int value) override { FUZZ_CHECK(value >= -32768 && value <= 32767); }
+
+    bool read_input(std::int8_t n) override {
+        if (n == 126) return rx_;
+        if (n < 1 || n > 4 || pos_ >= answers_.size()) return false;
+        return (answers_[pos_++] & 1) != 0;
+    }
+
+    // No sleeping: the value is only checked.
+    void delay(int ms) override { FUZZ_CHECK(ms >= 0 && ms <= 32767); }
+
+    void check_console() const {
+        for (const std::string& line : console_.lines()) {
+            FUZZ_CHECK(line.size() <= ConsoleModel::WRAP_WIDTH + 1);
+            FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
+        }
+    }
+
+private:
+    void check_running() const { FUZZ_CHECK(valid_state(interp->RunState.load())); }
+
+    const char* cancel(const char* reply) {
+        interp->RunState.store(rsStopRequest);
+        return reply;
+    }
+
+    std::string_view answers_;
+    std::size_t pos_ = 0;
+    int line_count_;
+    bool rx_ = true;
+    std::string reply_;
+    ConsoleModel console_;
+    std::size_t console_chars_ = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::string_view answers, program = input;
+    if (const std::size_t nul = input.find('\0'); nul != std::string_view::npos) {
+        answers = input.substr(0, nul);
+        program = input.substr(nul + 1);
+    }
+    // The interpreter keeps 9999 bytes and appends CR LF CR LF; a NUL ends
+    // the text early, which only lowers the real count.
+    const std::string_view kept = program.substr(0, std::min<std::size_t>(program.size(), PROG_SIZE));
+    int line_count = 2;
+    for (char c : kept)
+        if (c == '\r') ++line_count;
+
+    FuzzHost host(answers, line_count);
+    // The interpreter is large (program text and tables): keep it off the
+    // fuzzer's stack.
+    auto* interp = new Interpreter(host);
+    host.interp = interp;
+    interp->load_program_bytes(program.data(), program.size());
+    FUZZ_CHECK(std::memcmp(interp->program(), kept.data(), kept.size()) == 0);
+    interp->RunState.store(rsRunning);
+    run_with_large_stack([interp] { interp->run_program(); });
+
+    // Every run ends in exactly one way.
+    const int ways = host.finished + host.errors + (host.ended_by_host ? 1 : 0);
+    FUZZ_CHECK(ways == 1);
+    FUZZ_CHECK(valid_state(interp->RunState.load()));
+    const int code = interp->LastError.load();
+    FUZZ_CHECK(host.errors ? code >= 0 && code < ERROR_COUNT : code == -1);
+    host.check_console();
+    delete interp;
+    return 0;
+}

@@ -1,0 +1,5 @@
+A = (1 + 2
+GOTO 99
+NEXT
+RETURN
+PRINT 1/0

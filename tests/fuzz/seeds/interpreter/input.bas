@@ -1,0 +1,6 @@
+INPUT "N? ",N
+INPUT "$",K
+IF N > K THEN PRINT "big"
+PRINT N%3,K/2;N&K|1
+STOP
+PRINT -N
