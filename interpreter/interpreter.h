@@ -3,6 +3,7 @@
 // the cursor, the current token, the label table, the control stacks and the
 // variables. It reads the program text directly; each statement is tokenized
 // afresh every time it runs. Nothing allocates during a run.
+#include "char_class.h"
 #include "host.h"
 #include "run_state.h"
 
@@ -108,7 +109,29 @@ public:
             putback_at = nullptr;
             return token_type;
         }
-        return scan_token();
+        // The most frequent tokens, a one-character delimiter and a
+        // one-letter variable, are read right here; the rest in scan_token.
+        const char* p = prog;
+        while (*p == ' ' || *p == '\t') ++p;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const std::uint8_t cls = chars::table[c];
+        if (cls & chars::DELIM) {
+            prog = p + 1;
+            token[0] = static_cast<char>(c);
+            token[1] = '\0';
+            token_len = 1;
+            tok = 0;
+            return token_type = DELIMITER;
+        }
+        if ((cls & chars::LETTER) && chars::ends_word(p[1])) {
+            prog = p + 1;
+            token[0] = static_cast<char>(c | 0x20);
+            token[1] = '\0';
+            token_len = 1;
+            tok = 0;
+            return token_type = VARIABLE;
+        }
+        return scan_token(p, cls);
     }
     void putback();
     void find_eol();
@@ -137,7 +160,7 @@ private:
         const char* loop_position;
     };
 
-    TokenType scan_token();
+    TokenType scan_token(const char* p, std::uint8_t cls);
     [[gnu::noinline]] TokenType scan_word(const char* p);
     [[gnu::noinline]] TokenType scan_number(const char* p);
     [[gnu::noinline]] TokenType scan_other(const char* p);

@@ -92,33 +92,10 @@ std::uint64_t Interpreter::token_key() const {
     return load_key(token, token_length());
 }
 
-// The hot paths (blanks, one delimiter, a one-letter variable) are written
-// out here; longer words, numbers and the rarer tokens have routines of
-// their own so that this one stays small.
-TokenType Interpreter::scan_token() {
-    const char* p = prog;
-    unsigned char c = static_cast<unsigned char>(*p);
-    while (c == ' ' || c == '\t') c = static_cast<unsigned char>(*++p);
-    const std::uint8_t cls = chars::table[c];
-    if (cls & chars::DELIM) {
-        prog = p + 1;
-        token[0] = static_cast<char>(c);
-        token[1] = '\0';
-        token_len = 1;
-        tok = 0;
-        return token_type = DELIMITER;
-    }
-    if (cls & chars::LETTER) {
-        if (chars::ends_word(p[1])) {
-            prog = p + 1;
-            token[0] = static_cast<char>(c | 0x20);
-            token[1] = '\0';
-            token_len = 1;
-            tok = 0;
-            return token_type = VARIABLE;
-        }
-        return scan_word(p);
-    }
+// The tokens get_token does not read itself: words, numbers, line ends,
+// the end of the text, quoted strings and characters that start no token.
+TokenType Interpreter::scan_token(const char* p, std::uint8_t cls) {
+    if (cls & chars::LETTER) return scan_word(p);
     if (cls & chars::DIGIT) return scan_number(p);
     return scan_other(p);
 }
@@ -221,8 +198,22 @@ void Interpreter::putback() {
 }
 
 void Interpreter::find_eol() {
-    prog = strchrnul(prog, '\n'); // the LF, or the NUL that ends the text
-    if (*prog == '\n') ++prog;
+    // Eight characters at a time, to the LF or the NUL that ends the text
+    // (the text has spare bytes after its NUL, so the last read stays in it).
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const char* p = prog;
+    for (;;) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        const std::uint64_t lf = x ^ (ones * '\n');
+        const std::uint64_t found = ((lf - ones) & ~lf & highs) | ((x - ones) & ~x & highs);
+        if (found) {
+            p += __builtin_ctzll(found) / 8;
+            break;
+        }
+        p += 8;
+    }
+    prog = *p == '\n' ? p + 1 : p;
 }
 
 int Interpreter::write_quote() {

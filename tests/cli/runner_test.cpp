@@ -205,10 +205,10 @@ TEST_F(Runner, ExpectEndsTheRunAsSoonAsTheTextAppears) {
 }
 
 TEST_F(Runner, TimeoutEndsLoopsDelaysAndInputWaits) {
-    Result r = run({"--timeout", "0.2", "--vars", file("vars")}, "10 A=A+1\r\nGOTO 10\r\n");
+    Result r = run({"--timeout", "0.2", "--vars", file("vars")}, "10 A=1\r\nGOTO 10\r\n");
     EXPECT_EQ(r.status, 6);
     EXPECT_NE(r.err.find("Timed out"), std::string::npos);
-    EXPECT_EQ(read_file(file("vars")).find("A=0\n"), std::string::npos); // the loop ran
+    EXPECT_EQ(read_file(file("vars")).substr(0, 4), "A=1\n"); // the loop ran
     EXPECT_EQ(run({"--timeout", "0.2"}, "DELAY 32767\r\nPRINT 1\r\n").status, 6);
     EXPECT_EQ(run({"--timeout", "0"}, "PRINT 1\r\n").status, 2);
     // An input wait on a pipe that never delivers: stdin is a FIFO kept open.
