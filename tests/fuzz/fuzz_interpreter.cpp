@@ -27,11 +27,14 @@ constexpr int MAX_STATEMENTS = 4000;
 // Output kept by the console model; beyond it only the counts are checked.
 constexpr std::size_t MAX_CONSOLE_CHARS = 1 << 18;
 
-bool valid_state(int s) { return s >= rsIdle && s <= rsModified; }
+bool valid_state(int s) {
+    return s >= rsIdle && s <= rsModified;
+}
 
 class FuzzHost : public Host {
-public:
-    FuzzHost(std::string_view answers, int line_count) : answers_(answers), line_count_(line_count) {}
+  public:
+    FuzzHost(std::string_view answers, int line_count)
+        : answers_(answers), line_count_(line_count) {}
 
     Interpreter* interp = nullptr;
     int statements = 0;
@@ -57,7 +60,8 @@ public:
         check_running();
         rx_ = false;
         // Skip empty lines; none left cancels.
-        while (pos_ < answers_.size() && answers_[pos_] == '\n') ++pos_;
+        while (pos_ < answers_.size() && answers_[pos_] == '\n')
+            ++pos_;
         if (pos_ >= answers_.size()) return cancel("0");
         std::size_t end = answers_.find('\n', pos_);
         if (end == std::string_view::npos) end = answers_.size();
@@ -111,7 +115,8 @@ public:
     }
 
     void clear_variables(Variables& values) override {
-        for (int i = 0; i < 26; ++i) values.set(i, 0);
+        for (int i = 0; i < 26; ++i)
+            values.set(i, 0);
     }
     void show_variables(const Variables&) override {}
     void show_current_line(int line) override { FUZZ_CHECK(line >= 0 && line <= line_count_); }
@@ -148,7 +153,7 @@ public:
         }
     }
 
-private:
+  private:
     void check_running() const { FUZZ_CHECK(valid_state(interp->RunState.load())); }
 
     const char* cancel(const char* reply) {
@@ -176,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The interpreter keeps 9999 bytes and appends CR LF CR LF; a NUL ends
     // the text early, which only lowers the real count.
-    const std::string_view kept = program.substr(0, std::min<std::size_t>(program.size(), PROG_SIZE));
+    const std::string_view kept =
+        program.substr(0, std::min<std::size_t>(program.size(), PROG_SIZE));
     int line_count = 2;
     for (char c : kept)
         if (c == '\r') ++line_count;
