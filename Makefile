@@ -62,7 +62,7 @@ define fuzz-run
 	@mkdir -p build/fuzz/logs
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build/fuzz/corpus/$$t; \
-	  regs=$$(find tests/fuzz/regressions/$$t -type f ! -name '.*' 2>/dev/null); \
+	  regs=$$(find tests/fuzz/regressions/$$t -type f ! -name '.*' 2>/dev/null || true); \
 	  if [ -n "$$regs" ]; then echo "fuzz_$$t: regression inputs"; $(FUZZ_DIR)/fuzz_$$t $$regs; fi; \
 	  extra=; [ $$t != interpreter ] || extra="-max_len=12000 -dict=tests/fuzz/interpreter.dict"; \
 	  echo "fuzz_$$t: $(1) s"; \
