@@ -146,12 +146,13 @@ TokenType Interpreter::scan_other(const char* p) {
     const char c = *p;
     tok = 0;
     if (c == '\r') {
-        // A line end: the CR and whatever follows it (the LF).
-        prog = p + 2;
+        // A line end: the CR and whatever follows it (the LF), but not a
+        // NUL, which ends the text.
+        token_len = p[1] != '\0' ? 2 : 1;
+        prog = p + token_len;
         token[0] = '\r';
         token[1] = '\n';
         token[2] = '\0';
-        token_len = 2;
         tok = EOL;
         return token_type = DELIMITER;
     }

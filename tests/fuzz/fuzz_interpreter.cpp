@@ -33,8 +33,8 @@ bool valid_state(int s) {
 
 class FuzzHost : public Host {
   public:
-    FuzzHost(std::string_view answers, int line_count)
-        : answers_(answers), line_count_(line_count) {}
+    FuzzHost(std::string_view answers, int line_count, std::size_t text_end)
+        : answers_(answers), line_count_(line_count), text_end_(text_end) {}
 
     Interpreter* interp = nullptr;
     int statements = 0;
@@ -86,6 +86,8 @@ class FuzzHost : public Host {
         FUZZ_CHECK(valid_state(state));
         const int line = in.current_line();
         FUZZ_CHECK(line >= 0 && line <= line_count_);
+        // A NUL ends the program: no statement after it runs.
+        FUZZ_CHECK(in.cursor() <= text_end_);
         if (++statements > MAX_STATEMENTS) {
             ended_by_host = true;
             throw RunEnded{};
@@ -164,6 +166,7 @@ class FuzzHost : public Host {
     std::string_view answers_;
     std::size_t pos_ = 0;
     int line_count_;
+    std::size_t text_end_; // offset of the NUL that ends the program
     bool rx_ = true;
     std::string reply_;
     ConsoleModel console_;
@@ -187,7 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char c : kept)
         if (c == '\r') ++line_count;
 
-    FuzzHost host(answers, line_count);
+    const std::size_t nul = kept.find('\0');
+    const std::size_t text_end = nul != std::string_view::npos ? nul : kept.size() + 4;
+    FuzzHost host(answers, line_count, text_end);
     // The interpreter is large (program text and tables): keep it off the
     // fuzzer's stack.
     auto* interp = new Interpreter(host);

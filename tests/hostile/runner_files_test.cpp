@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A NUL ends the program, also after blanks; in a string it leaves
         // the string unterminated.
         FileCase{"NulEndsTheProgram", std::string("PRINT 1\r\n\0PRINT 2\r\n", 19), 0, "1\n"},
+        FileCase{"NulAfterLoneCr", std::string("PRINT 1\r\0PRINT 2\r\n", 18), 0, "1\n"},
         FileCase{"NulAfterBlanks", std::string("   \0PRINT 2\r\n", 13), 0, ""},
         FileCase{"NulInString", std::string("PRINT \"a\0b\"\r\n", 13), 1, "\nERROR:1,1\n"},
         // With LF-only line ends the file is one line of the program.
