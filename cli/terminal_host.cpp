@@ -60,6 +60,15 @@ void TerminalHost::end_run(RunEnd how) {
     throw RunEnded{};
 }
 
+void TerminalHost::statement_check() {
+    if (options_.max_statements >= 0 && statements_ >= options_.max_statements) end_run(RunEnd::StatementLimit);
+    // The clock is read once every 4096 statements: a fraction of a
+    // millisecond apart even in a tight loop.
+    if (has_deadline_) check_timeout();
+    next_check_ = has_deadline_ ? statements_ + 4096 : INT64_MAX;
+    if (options_.max_statements >= 0 && options_.max_statements < next_check_) next_check_ = options_.max_statements;
+}
+
 void TerminalHost::check_timeout() {
     if (has_deadline_ && std::chrono::steady_clock::now() >= deadline_) end_run(RunEnd::TimedOut);
 }
@@ -224,10 +233,9 @@ int TerminalHost::request_key_input() {
 }
 
 void TerminalHost::pause_point(Interpreter& interp) {
-    if (options_.max_statements >= 0 && statements_ >= options_.max_statements) end_run(RunEnd::StatementLimit);
-    // The clock is read once every 4096 statements: a fraction of a
-    // millisecond apart even in a tight loop.
-    if (has_deadline_ && (statements_ & 4095) == 0) check_timeout();
+    // One compare in the common case: the statement count reaches the next
+    // check point only at the limit or when the clock is due.
+    if (statements_ == next_check_) statement_check();
     ++statements_;
     const TRunState state = interp.RunState.load(std::memory_order_relaxed);
     if (state == rsStopRequest || state == rsStepRequest) {

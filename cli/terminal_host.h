@@ -55,6 +55,7 @@ private:
     // Microseconds since the run began: wall time, or with --no-delay the
     // time the program's DELAYs would have taken.
     std::int64_t board_time_us() const;
+    void statement_check();
     // Ends the run if the --timeout has passed.
     void check_timeout();
     [[noreturn]] void end_run(RunEnd how);
@@ -70,6 +71,7 @@ private:
     RunEnd run_end_ = RunEnd::Finished;
     int stopped_line_ = 0;
     std::int64_t statements_ = 0;
+    std::int64_t next_check_ = 0; // statement count of the next limit or clock check
     int column_ = 0; // characters on the current output line (for --wrap)
 
     // --expect: a streaming match of the output (CR dropped) against the text.
