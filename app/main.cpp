@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
         Form2 = about_form.get();
         main_form->show();
         app.exec();
+        // No worker may touch a dialog or the window once they go.
+        main_form->shutDown();
         // The dialogs go first: they are children of the main window.
         Form2 = nullptr;
         about_form.reset();

@@ -1,6 +1,7 @@
 #include "EditorSetup.h"
 
 #include "WindowFonts.h"
+#include "editor/BasicLexer.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QFontMetrics>
@@ -150,6 +151,11 @@ void setup_source_editor(QsciScintilla* editor) {
     editor->SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, 0UL);
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     new EditorHabits(editor);
+    // The BASIC highlighter: it brings the workbench's colours, and draws
+    // every style in the editor's font.
+    auto* lexer = new BasicLexer(editor);
+    lexer->setBaseFont(in_points(courier_font(13), editor));
+    editor->setLexer(lexer);
     set_selection_mode(editor, smLine);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The input dialog: asks the user for a line (INPUT) or a single key
 // (INPUT "$") on behalf of a running program.
+#include "runcontrol/InterpreterMessage.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -12,9 +14,6 @@ namespace orvale {
 // Modal results.
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
-// The request the dialog serves (the codes of the interpreter's requests).
-inline constexpr int ReqLineInput = '1';
-inline constexpr int ReqKeyInput = '4';
 
 class TInputForm : public QDialog {
 public:

@@ -3,11 +3,11 @@
 #include "ConsoleView.h"
 #include "Inputfrm.h"
 #include "StatusBar.h"
-#include "StatusMonitor.h"
 #include "ToolButtonPictures.h"
 #include "Unit2.h"
 #include "VariablesGrid.h"
 #include "WindowFonts.h"
+#include "runcontrol/StatusMonitor.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
@@ -76,8 +76,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     host_ = std::make_unique<WindowHost>(window_thread_, console_model_, StringGrid1, *devices_);
     interp_ = std::make_unique<Interpreter>(*host_);
     StringGrid1->setVariables(&interp_->variables);
-    monitor_ = std::make_unique<StatusMonitor>(interp_->RunState, MonitorQuitEvent,
-                                               window_thread_, StatusBar1);
+    // Posted, not waited for: the window thread may be asleep in a command,
+    // and the monitor must still see its quit event.
+    monitor_ = std::make_unique<StatusMonitor>(
+        interp_->RunState, MonitorQuitEvent, [this](const char* text) {
+            TStatusBar* bar = StatusBar1;
+            const QString shown = QString::fromLatin1(text);
+            window_thread_.post([bar, shown] { bar->setPanelText(1, shown); });
+        });
+    run_control_ = std::make_unique<RunControl>(*interp_, InputDoneEvent, ResumeEvent, port_);
+    attachRunBridge(run_control_.get());
 
     // The globals refer to the window while it is created.
     ::MainForm = this;
@@ -186,15 +194,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    FormClose();
-    event->accept();
+    if (FormClose()) event->accept();
+    else event->ignore();
 }
 
 void TMainForm::shutDown() {
     if (shut_down_) return;
     shut_down_ = true;
-    // Release any worker waiting for the window first, then end the monitor.
+    // Release any worker waiting for the window first, then end the run
+    // (joining its thread) and the monitor.
     window_thread_.shut_down();
+    run_control_->shut_down();
     MonitorQuitEvent.set();
     monitor_->join();
 }
@@ -204,27 +214,11 @@ void TMainForm::SpeedButton7Click() {
     Console->refresh();
 }
 
-void TMainForm::Exit1Click() { QApplication::quit(); }
-
 void TMainForm::About1Click() {
     if (Form2 == nullptr) return;
     Form2->Label1->setText(QString::asprintf(" Orvale Simulator Ver.%s ", SIMULATOR_VERSION));
     Form2->Label2->setText(QString::asprintf(" Interpreter version %s ", INTERPRETER_VERSION));
     Form2->ShowModal();
-}
-
-// The run commands and the file commands come with the run control.
-void TMainForm::SpeedButton2Click() { /* Run: filled in with the run control */ }
-void TMainForm::SpeedButton4Click() { /* Step: filled in with the run control */ }
-void TMainForm::SpeedButton3Click() { /* Stop: filled in with the run control */ }
-void TMainForm::SpeedButton1Click() { /* Reset & Reload: filled in with the run control */ }
-void TMainForm::New1Click() { /* New: filled in with the file commands */ }
-void TMainForm::Fileopen1Click() { /* Open: filled in with the file commands */ }
-void TMainForm::Save1Click() { /* Save: filled in with the file commands */ }
-void TMainForm::Saveas1Click() { /* Save as: filled in with the file commands */ }
-void TMainForm::FormClose() { /* ends a run before closing: filled in with the run control */ }
-void TMainForm::SynEdit1KeyDown(int, Qt::KeyboardModifiers) {
-    /* marks the text modified: filled in with the run control */
 }
 
 } // namespace orvale

@@ -4,10 +4,14 @@
 #include "ConsoleModel.h"
 #include "DevicePanel.h"
 #include "EditorSetup.h"
-#include "ManualResetEvent.h"
+#include "FileDialogs.h"
+#include "ProgramFile.h"
+#include "RunWindowPort.h"
 #include "WindowHost.h"
 #include "WindowThread.h"
 #include "interpreter/interpreter.h"
+#include "runcontrol/ManualResetEvent.h"
+#include "runcontrol/RunControl.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -23,7 +27,6 @@ class QsciScintilla;
 
 namespace orvale {
 
-class RunBridge;
 class StatusMonitor;
 class TConsole;
 class TStatusBar;
@@ -37,8 +40,10 @@ public:
     static constexpr int CLIENT_WIDTH = 601;
     static constexpr int CLIENT_HEIGHT = 443;
 
-    // The run control attaches itself here (see RunBridge).
+    // The run control's side of the host; the window attaches its own
+    // RunControl when it is created.
     void attachRunBridge(RunBridge* bridge) { host_->set_run_bridge(bridge); }
+    RunControl& runControl() { return *run_control_; }
 
     Interpreter& interpreter() { return *interp_; }
     WindowHost& host() { return *host_; }
@@ -50,12 +55,31 @@ public:
     QString fileName() const { return file_name_; }
     void setFileName(const QString& name) { file_name_ = name; }
 
+    // The editor text as bytes, with the line ends of the file read last.
+    QByteArray editorBytes() const;
+    void setEditorBytes(const QByteArray& bytes);
+    LineEnd lineEnd() const { return line_end_; }
+
+    // The interpreter's messages and what the run control shows.
+    void WMInterpreter(const TMessage& message);
+    void show_last_error();
+    void show_current_line(int line_index);
+    // The current program file into the editor and the interpreter.
+    void load_program_file();
+    // The editor text into the current file, then loaded back: rsReset.
+    void save_and_reload();
+
+    // Ends the run and the status monitor and releases every worker; the
+    // window is not touched by a worker afterwards. Called before the
+    // dialogs and the window are destroyed.
+    void shutDown();
+
     void show_outputs(unsigned mask) { devices_->show_outputs(mask); }
     void setSelectionMode(TSelectionMode mode) { set_selection_mode(SynEdit1, mode); }
 
     // Handlers, named after the control and the event.
     void FormCreate();
-    void FormClose();
+    bool FormClose(); // false when the user chose to keep the window open
     void SpeedButton2Click(); // Run
     void SpeedButton4Click(); // Step
     void SpeedButton3Click(); // Stop
@@ -96,12 +120,16 @@ public:
     QAction* Reset1;
     QAction* About1;
 
+    TFileDialog OpenDialog1{TFileDialog::Open, QStringLiteral("Basic files|*.bas|All files|*.*")};
+    TFileDialog SaveDialog1{TFileDialog::Save, QStringLiteral("Basic filles|*.bas")};
+
     // Created by FormCreate, alive as long as the window.
     ManualResetEvent InputDoneEvent;
     ManualResetEvent ResumeEvent;
     ManualResetEvent MonitorQuitEvent;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,7 +137,15 @@ protected:
 private:
     void createTools(QWidget* client);
     void createMenus();
-    void shutDown();
+    void run_or_step(TRunState next);
+    // The window thread's fixed waits; the interpreter's hand-overs are
+    // still carried out meanwhile, nothing else is.
+    void Sleep(int ms);
+    void set_title();
+    void save_editor_to(const QString& name);
+    // Before a command discards changed editor text: save, discard or
+    // cancel. False when the user cancelled.
+    bool ask_to_keep_changes();
 
     WindowThread window_thread_;
     ConsoleModel console_model_;
@@ -117,7 +153,11 @@ private:
     std::unique_ptr<WindowHost> host_;
     std::unique_ptr<Interpreter> interp_;
     std::unique_ptr<StatusMonitor> monitor_;
+    RunWindowPort port_{*this};
+    std::unique_ptr<RunControl> run_control_;
     QString file_name_;
+    LineEnd line_end_ = LineEnd::CrLf; // of the file read last; kept across New
+    bool closed_ = false;
     bool centred_ = false;
     bool shut_down_ = false;
 };

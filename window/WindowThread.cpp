@@ -60,6 +60,8 @@ void WindowThread::post(std::function<void()> work) {
     queue(job);
 }
 
+void WindowThread::serve() { QCoreApplication::sendPostedEvents(this, 0); }
+
 void WindowThread::shut_down() {
     std::lock_guard lock(mutex_);
     closed_ = true;

@@ -29,6 +29,10 @@ public:
     // Queues `work` for the window thread without waiting for it.
     void post(std::function<void()> work);
 
+    // Carries out the work queued so far, and nothing else. Window thread:
+    // lets a command that waits for a worker serve that worker's hand-overs.
+    void serve();
+
     // Releases every waiting caller; later calls do nothing. Window thread.
     void shut_down();
 

@@ -154,6 +154,9 @@ private slots:
         QTest::keyClick(form->SynEdit1, Qt::Key_Return);
         QTest::keyClicks(form->SynEdit1, QStringLiteral("cd"));
         QCOMPARE(form->SynEdit1->text(), QStringLiteral("ab\r\ncd"));
+        // Typing switched the editor to normal mode; a run switches back.
+        QCOMPARE(selection_mode(form->SynEdit1), smNormal);
+        set_selection_mode(form->SynEdit1, smLine);
         // Line mode widens a selection to the whole line; normal mode does not.
         form->SynEdit1->setText(QStringLiteral("ab\r\ncd\r\nef"));
         select_range(form->SynEdit1, 4, 1);
@@ -371,8 +374,10 @@ private slots:
 
     void runControlOperationsEndRunWithoutBridge() {
         // No run control attached: an interpreter that asks for input ends.
+        form->attachRunBridge(nullptr);
         QVERIFY_THROWS_EXCEPTION(RunEnded, form->host().request_line_input());
         QVERIFY_THROWS_EXCEPTION(RunEnded, form->host().delay(10));
+        form->attachRunBridge(&form->runControl());
     }
 
     void workerWaitingForWindowIsReleasedOnClose() {

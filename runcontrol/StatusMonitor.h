@@ -1,22 +1,21 @@
 #pragma once
-// The status monitor: a thread that shows the run state's text in a status
-// bar panel four times a second, from start-up until its quit event is set.
+// The status monitor: a thread that shows the run state's text four times a
+// second, from start-up until its quit event is set. Where the text goes is
+// the window's business: `show` is called on the monitor thread and must only
+// hand the text over, never wait for the window.
 #include "ManualResetEvent.h"
 #include "interpreter/run_state.h"
 
-
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace orvale {
 
-class TStatusBar;
-class WindowThread;
-
 class StatusMonitor {
 public:
     StatusMonitor(const std::atomic<TRunState>& run_state, ManualResetEvent& quit,
-                  WindowThread& window, TStatusBar* status_bar);
+                  std::function<void(const char* text)> show);
     ~StatusMonitor(); // sets nothing: the owner sets the quit event first
 
     void start();
@@ -28,8 +27,7 @@ private:
 
     const std::atomic<TRunState>& run_state_;
     ManualResetEvent& quit_;
-    WindowThread& window_;
-    TStatusBar* status_bar_;
+    std::function<void(const char*)> show_;
     std::thread thread_;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // The run-control side of the workbench's host: the operations that need the
 // interpreter thread's hand-overs (input requests, pauses, the end of a run).
-// The run control implements this and attaches it to the main window; the
-// window itself carries out the console, grid and device operations.
+// RunControl implements it; the window's host forwards these calls to it and
+// carries out the console, grid and device operations itself.
 namespace orvale {
 
 class Interpreter;

@@ -1,0 +1,147 @@
+#pragma once
+// The fixture of the run-control tests: the real main window with its input
+// dialog, in a temporary working folder (so "NoName.Bas" lands there), driven
+// by its shortcuts, its editor and its dialogs.
+#include "DevicePanel.h"
+#include "Inputfrm.h"
+#include "StatusBar.h"
+#include "Unit1.h"
+#include "VariablesGrid.h"
+#include "WindowTestSupport.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace orvale::testing {
+
+class Workbench {
+public:
+    Workbench() {
+        QDir::setCurrent(folder.path());
+        form = std::make_unique<TMainForm>();
+        input = std::make_unique<TInputForm>(form.get());
+        InputForm = input.get();
+        form->show();
+        ok = QTest::qWaitForWindowActive(form.get());
+    }
+    ~Workbench() {
+        if (form) form->shutDown();
+        InputForm = nullptr;
+        input.reset();
+        form.reset();
+    }
+
+    RunControl& run() { return form->runControl(); }
+    TRunState state() { return run().state(); }
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    // A key as the user presses it, to whatever has the focus.
+    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target != nullptr ? target : form.get(), static_cast<Qt::Key>(key), mods);
+    }
+    // Puts a program into the editor and presses a key in it, as typing does.
+    void typeProgram(const QByteArray& text) {
+        form->SynEdit1->setFocus();
+        form->setEditorBytes(text);
+        QTest::keyClick(form->SynEdit1, Qt::Key_End);
+    }
+    // Typed, then Reset: the program is saved, loaded and ready (rsReset).
+    void loadProgram(const QByteArray& text) {
+        typeProgram(text);
+        press(Qt::Key_F4);
+    }
+    QString variable(int index) { return form->StringGrid1->cellText(1, index).trimmed(); }
+    QString errorPanel() { return form->StatusBar1->panelText(2); }
+    QStringList console() {
+        QStringList lines;
+        for (const std::string& line : form->consoleModel().lines())
+            lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        return lines;
+    }
+    QString selectedText() { return form->SynEdit1->selectedText(); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TInputForm> input;
+    bool ok = false;
+};
+
+// Runs `act` on the next modal widget of type T that shows up, from a timer,
+// so that a test can press a key or a button that opens a modal dialog.
+template <typename T> void onNextModal(std::function<void(T*)> act, int tries = 500) {
+    QTimer::singleShot(10, [act, tries] {
+        auto* widget = dynamic_cast<T*>(QApplication::activeModalWidget());
+        if (widget == nullptr || !widget->isVisible()) {
+            if (tries > 0) onNextModal<T>(act, tries - 1);
+            return;
+        }
+        act(widget);
+    });
+}
+
+// Answers the next input dialog: types `text` and Enter (a line request) or
+// presses `key` (a key request); key 0 with no text clicks "Stop && Exit".
+inline void answerInput(const QString& text, int key = 0,
+                        Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    onNextModal<TInputForm>([text, key, mods](TInputForm* dialog) {
+        if (dialog->pending_input_kind == ReqKeyInput) {
+            QTest::keyClick(dialog, static_cast<Qt::Key>(key), mods);
+        } else if (text.isNull()) {
+            dialog->Button2->click();
+        } else {
+            QTest::keyClicks(dialog->Edit1, text);
+            QTest::keyClick(dialog->Edit1, Qt::Key_Return);
+        }
+    });
+}
+
+// Chooses `path` in the next file dialog.
+inline void chooseFile(const QString& path) {
+    onNextModal<QFileDialog>([path](QFileDialog* dialog) {
+        // Replacing a file is confirmed in a box of its own.
+        onNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, 50);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept(); // with its replace question
+    });
+}
+
+inline void cancelFileDialog() {
+    onNextModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+}
+
+// Clicks `button` in the next question box and records its text.
+inline void answerQuestion(QMessageBox::StandardButton button, QString* text = nullptr) {
+    onNextModal<QMessageBox>([button, text](QMessageBox* box) {
+        if (text != nullptr) *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+inline QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+}
+
+} // namespace orvale::testing

@@ -1,0 +1,29 @@
+#include "FileDialogs.h"
+
+#include <QFileDialog>
+
+namespace orvale {
+
+bool TFileDialog::Execute(QWidget* parent) {
+    QFileDialog dialog(parent);
+    // The same dialog on every desktop, and one that tests can drive.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList filters;
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]).replace("*.*", "*");
+    dialog.setNameFilters(filters);
+    if (kind_ == Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile); // asks before replacing a file
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist is accepted
+    }
+    if (!FileName.isEmpty()) dialog.selectFile(FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    FileName = dialog.selectedFiles().first();
+    return true;
+}
+
+} // namespace orvale
