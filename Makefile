@@ -8,7 +8,7 @@ PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-default test-asan test-tsan test-fuzz fuzz bench clean
+.PHONY: all deps build run test test-default test-asan test-tsan test-fuzz fuzz bench package clean
 
 all: build
 
@@ -31,7 +31,9 @@ build: deps build/default/build.ninja
 run: build
 	@./scripts/run-workbench.sh
 
-test: test-default test-asan test-fuzz
+# The whole suite, then the unit tests under ASan + UBSan, the widget and
+# run-control tests under ThreadSanitizer, and a short fuzzing smoke run.
+test: test-default test-asan test-tsan test-fuzz
 
 test-default: deps build/default/build.ninja
 	cmake --build --preset default -j $(JOBS)
@@ -42,6 +44,11 @@ test-asan: deps build/asan/build.ninja
 	ctest --preset asan -j $(JOBS)
 
 test-tsan: deps build/tsan/build.ninja
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS) -R '^(window|runcontrol)'
+
+# The whole suite under ThreadSanitizer, not just the threaded parts.
+test-tsan-all: deps build/tsan/build.ninja
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
 
