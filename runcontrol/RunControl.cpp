@@ -48,6 +48,8 @@ int RunControl::request_key_input() {
 }
 
 void RunControl::pause_point(Interpreter& interp) {
+    if (targets_.armed()) [[unlikely]]
+        target_pause_point(interp);
     throw_if_ending();
     std::atomic<TRunState>& run_state = interp.RunState;
     TRunState seen = run_state.load();
@@ -105,6 +107,7 @@ void RunControl::thread_main() {
         // before its first statement, as if it had reached its end.
         window_.post_message(ReqFinished, thread_run_id_);
     }
+    targets_.run_ended();
     alive_count_.fetch_sub(1);
     std::lock_guard lock(alive_mutex_);
     alive_ = false;
@@ -201,6 +204,8 @@ void RunControl::load_program(const char* data, std::size_t size) {
     end_run();
     if (run_alive()) loads_under_live_run_.fetch_add(1);
     interp_.load_program_bytes(data, size);
+    // The text as kept: at most PROG_SIZE bytes and the appended CR LF CR LF.
+    targets_.program_loaded(interp_.program(), std::min<std::size_t>(size, PROG_SIZE) + 4);
 }
 
 void RunControl::shut_down() {

@@ -10,6 +10,7 @@
 // never wait for each other.
 #include "InterpreterMessage.h"
 #include "ManualResetEvent.h"
+#include "PauseTargets.h"
 #include "RunBridge.h"
 #include "WindowPort.h"
 #include "interpreter/interpreter.h"
@@ -71,6 +72,9 @@ public:
     // runs are refused.
     void shut_down();
 
+    // Breakpoints, run to cursor and slow motion, read by pause_point.
+    PauseTargets& targets() { return targets_; }
+
     // Observations for tests.
     int threads_started() const { return threads_started_.load(); }
     int most_threads_alive() const { return most_alive_.load(); }
@@ -82,6 +86,8 @@ private:
     void wake_delay();
     void wait_for_thread();
     void thread_main();
+    // pause_point's part for breakpoints, run to cursor and slow motion.
+    void target_pause_point(Interpreter& interp);
 
     Interpreter& interp_;
     ManualResetEvent& input_done_;
@@ -98,6 +104,7 @@ private:
     std::atomic<bool> abandoned_{false}; // a command ended the run: end at once
     std::atomic<bool> closing_{false};
     std::atomic<bool> paused_{false};
+    PauseTargets targets_;
 
     std::mutex delay_mutex_;
     std::condition_variable delay_wake_;
