@@ -161,6 +161,8 @@ private:
     };
 
     TokenType scan_token(const char* p, std::uint8_t cls);
+    // Moves the cursor past the word or number at p; returns the characters kept.
+    int step_over_word(const char* p);
     [[gnu::noinline]] TokenType scan_word(const char* p);
     [[gnu::noinline]] TokenType scan_number(const char* p);
     [[gnu::noinline]] TokenType scan_other(const char* p);

@@ -100,17 +100,23 @@ TokenType Interpreter::scan_token(const char* p, std::uint8_t cls) {
     return scan_other(p);
 }
 
-TokenType Interpreter::scan_word(const char* p) {
-    // A word runs to the first character that ends a word; letters, digits,
-    // dots and any other characters belong to it. Words are held in lower
-    // case; only the first 63 characters are kept (a word names a variable
-    // by its first letter, and no keyword is longer than 6).
+int Interpreter::step_over_word(const char* p) {
+    // A word or a number runs to the first character that ends a word;
+    // letters, digits, dots and any other characters belong to it (12AB,
+    // 1.5, A$ and X.Y are one token each).
     const char* q = p + 1;
     while (!chars::ends_word(*q)) ++q;
-    const int len = static_cast<int>(q - p);
-    const int kept = len < TOKEN_SIZE - 1 ? len : TOKEN_SIZE - 1;
-    token_len = len;
+    token_len = static_cast<int>(q - p);
     prog = q;
+    return token_length();
+}
+
+TokenType Interpreter::scan_word(const char* p) {
+    // Words are held in lower case; only the first 63 characters are kept
+    // (a word names a variable by its first letter, and no keyword is
+    // longer than 6).
+    const int kept = step_over_word(p);
+    const int len = token_len;
     // Eight characters at a time: the text has spare bytes after its end,
     // and the token buffer room for them.
     std::uint64_t first;
@@ -124,14 +130,9 @@ TokenType Interpreter::scan_word(const char* p) {
 }
 
 TokenType Interpreter::scan_number(const char* p) {
-    // A number runs like a word (12AB, 1.5 and 3# are one token each); its
-    // value is read from the text, so only the first 63 characters are kept.
-    const char* q = p + 1;
-    while (!chars::ends_word(*q)) ++q;
-    const int len = static_cast<int>(q - p);
-    const int kept = len < TOKEN_SIZE - 1 ? len : TOKEN_SIZE - 1;
-    token_len = len;
-    prog = q;
+    // A number's value is read from the text, so only the first 63
+    // characters are kept.
+    const int kept = step_over_word(p);
     if (kept <= 8) {
         std::memcpy(token, p, 8); // spare bytes after the text and in the token
     } else {

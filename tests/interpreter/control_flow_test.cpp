@@ -7,26 +7,9 @@ using namespace orvale::test;
 
 namespace {
 
-struct FlowCase {
-    const char* name;
-    std::string program;
-    std::string console;
-    int error; // -1: finished
-    int error_line;
-};
+class ControlFlow : public testing::TestWithParam<ProgramCase> {};
 
-class ControlFlow : public testing::TestWithParam<FlowCase> {};
-
-TEST_P(ControlFlow, Run) {
-    const auto& c = GetParam();
-    ProgramRun r(c.program);
-    r.go();
-    EXPECT_EQ(r.host.console, c.console);
-    EXPECT_EQ(r.error(), c.error);
-    if (c.error >= 0) {
-        EXPECT_EQ(r.error_line(), c.error_line);
-    }
-}
+TEST_P(ControlFlow, Run) { expect_program_case(GetParam()); }
 
 std::string many_labels(int n) {
     std::string s;
@@ -37,47 +20,47 @@ std::string many_labels(int n) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ControlFlow,
     testing::Values(
-        FlowCase{"GotoContinuesAfterLabel", lines({"GOTO 200 PRINT 1", "PRINT 2", "200 A = 100/2 PRINT A"}), "50\n", -1, 0},
-        FlowCase{"LabelsCompareAsText", lines({"GOTO 0200", "200 PRINT 1"}), "\nERROR:7,1\n", 7, 1},
-        FlowCase{"GotoVariableIsUndefined", lines({"GOTO X"}), "\nERROR:7,1\n", 7, 1},
-        FlowCase{"FortyLabelsFit", many_labels(40), "1\n", -1, 0},
-        FlowCase{"FortyFirstLabelIsError5", many_labels(41), "\nERROR:5,41\n", 5, 41},
-        FlowCase{"LongLabelsCompareWhole", lines({"GOTO 12345", "1234 PRINT 1", "12345 PRINT 2"}), "2\n", -1, 0},
-        FlowCase{"LabelIndentedAndAfterBlanks", lines({"GOSUB 7", "END", "  7 PRINT 7", "RETURN"}), "7\n", -1, 0},
-        FlowCase{"ThenNumberDoesNotJump", lines({"A=1", "IF A=1 THEN 100", "PRINT 1", "100 PRINT 2"}), "1\n2\n", -1, 0},
-        FlowCase{"ThenGotoJumps", lines({"A=1", "IF A=1 THEN GOTO 100", "PRINT 1", "100 PRINT 2"}), "2\n", -1, 0},
-        FlowCase{"IfFalseSkipsLine", lines({"IF 1>2 THEN PRINT 1", "IF 2<1 PRINT 3", "PRINT 2"}), "2\n", -1, 0},
-        FlowCase{"IfRelations", lines({"IF -1<0 THEN PRINT 1", "IF 3=3 THEN PRINT 2", "IF 4>-4 THEN PRINT 3"}),
+        ProgramCase{"GotoContinuesAfterLabel", lines({"GOTO 200 PRINT 1", "PRINT 2", "200 A = 100/2 PRINT A"}), "50\n", -1, 0},
+        ProgramCase{"LabelsCompareAsText", lines({"GOTO 0200", "200 PRINT 1"}), "\nERROR:7,1\n", 7, 1},
+        ProgramCase{"GotoVariableIsUndefined", lines({"GOTO X"}), "\nERROR:7,1\n", 7, 1},
+        ProgramCase{"FortyLabelsFit", many_labels(40), "1\n", -1, 0},
+        ProgramCase{"FortyFirstLabelIsError5", many_labels(41), "\nERROR:5,41\n", 5, 41},
+        ProgramCase{"LongLabelsCompareWhole", lines({"GOTO 12345", "1234 PRINT 1", "12345 PRINT 2"}), "2\n", -1, 0},
+        ProgramCase{"LabelIndentedAndAfterBlanks", lines({"GOSUB 7", "END", "  7 PRINT 7", "RETURN"}), "7\n", -1, 0},
+        ProgramCase{"ThenNumberDoesNotJump", lines({"A=1", "IF A=1 THEN 100", "PRINT 1", "100 PRINT 2"}), "1\n2\n", -1, 0},
+        ProgramCase{"ThenGotoJumps", lines({"A=1", "IF A=1 THEN GOTO 100", "PRINT 1", "100 PRINT 2"}), "2\n", -1, 0},
+        ProgramCase{"IfFalseSkipsLine", lines({"IF 1>2 THEN PRINT 1", "IF 2<1 PRINT 3", "PRINT 2"}), "2\n", -1, 0},
+        ProgramCase{"IfRelations", lines({"IF -1<0 THEN PRINT 1", "IF 3=3 THEN PRINT 2", "IF 4>-4 THEN PRINT 3"}),
                  "1\n2\n3\n", -1, 0},
-        FlowCase{"TwoCharRelationIsError0", lines({"A=1", "IF A<=5 THEN PRINT 1"}), "\nERROR:0,2\n", 0, 2},
-        FlowCase{"NoRelationIsError0", lines({"IF A THEN PRINT 1"}), "\nERROR:0,1\n", 0, 1},
-        FlowCase{"MissingThenWhenTrue", lines({"A=2", "IF A>1 PRINT A"}), "\nERROR:8,2\n", 8, 2},
-        FlowCase{"ForRunsBodyThreeTimes", lines({"FOR I = 1 TO 3", "PRINT I;", "NEXT", "PRINT", "PRINT I"}),
+        ProgramCase{"TwoCharRelationIsError0", lines({"A=1", "IF A<=5 THEN PRINT 1"}), "\nERROR:0,2\n", 0, 2},
+        ProgramCase{"NoRelationIsError0", lines({"IF A THEN PRINT 1"}), "\nERROR:0,1\n", 0, 1},
+        ProgramCase{"MissingThenWhenTrue", lines({"A=2", "IF A>1 PRINT A"}), "\nERROR:8,2\n", 8, 2},
+        ProgramCase{"ForRunsBodyThreeTimes", lines({"FOR I = 1 TO 3", "PRINT I;", "NEXT", "PRINT", "PRINT I"}),
                  "123\n4\n", -1, 0},
-        FlowCase{"ForBodyOnSameLine", lines({"FOR I=1 TO 2 PRINT I", "NEXT"}), "1\n2\n", -1, 0},
-        FlowCase{"ForSkipsToFirstNext", lines({"FOR I = 5 TO 1", "PRINT 1", "FOR J=1 TO 2", "NEXT", "PRINT I"}),
+        ProgramCase{"ForBodyOnSameLine", lines({"FOR I=1 TO 2 PRINT I", "NEXT"}), "1\n2\n", -1, 0},
+        ProgramCase{"ForSkipsToFirstNext", lines({"FOR I = 5 TO 1", "PRINT 1", "FOR J=1 TO 2", "NEXT", "PRINT I"}),
                  "5\n", -1, 0},
-        FlowCase{"ForSkipIgnoresQuotedNext", lines({"FOR I=2 TO 1", "PRINT \"next\"", "NEXT PRINT 9"}), "9\n", -1, 0},
-        FlowCase{"ForSkipPastUnknownCharacters", lines({"FOR I=2 TO 1", ". # : ?", "NEXT PRINT 9"}), "9\n", -1, 0},
-        FlowCase{"ForSkipToEndOfText", lines({"FOR I=2 TO 1", "PRINT 1"}), "", -1, 0},
-        FlowCase{"ForWithoutEquals", lines({"FOR I 1 TO 3"}), "\nERROR:3,1\n", 3, 1},
-        FlowCase{"ForNotAVariable", lines({"FOR 1=1 TO 3"}), "\nERROR:4,1\n", 4, 1},
-        FlowCase{"ForWithoutTo", lines({"FOR I=1 3", "PRINT I"}), "\nERROR:9,1\n", 9, 1},
-        FlowCase{"FiveNestedLoopsRun",
+        ProgramCase{"ForSkipIgnoresQuotedNext", lines({"FOR I=2 TO 1", "PRINT \"next\"", "NEXT PRINT 9"}), "9\n", -1, 0},
+        ProgramCase{"ForSkipPastUnknownCharacters", lines({"FOR I=2 TO 1", ". # : ?", "NEXT PRINT 9"}), "9\n", -1, 0},
+        ProgramCase{"ForSkipToEndOfText", lines({"FOR I=2 TO 1", "PRINT 1"}), "", -1, 0},
+        ProgramCase{"ForWithoutEquals", lines({"FOR I 1 TO 3"}), "\nERROR:3,1\n", 3, 1},
+        ProgramCase{"ForNotAVariable", lines({"FOR 1=1 TO 3"}), "\nERROR:4,1\n", 4, 1},
+        ProgramCase{"ForWithoutTo", lines({"FOR I=1 3", "PRINT I"}), "\nERROR:9,1\n", 9, 1},
+        ProgramCase{"FiveNestedLoopsRun",
                  lines({"FOR A=1 TO 1", "FOR B=1 TO 1", "FOR C=1 TO 1", "FOR D=1 TO 1", "FOR E=1 TO 2", "PRINT E;",
                         "NEXT", "NEXT", "NEXT", "NEXT", "NEXT"}),
                  "12", -1, 0},
-        FlowCase{"SixthLoopIsError10", lines({"10 FOR I=1 TO 2", "GOTO 10"}), "\nERROR:10,1\n", 10, 1},
-        FlowCase{"NextWithoutFor", lines({"NEXT"}), "\nERROR:11,1\n", 11, 1},
-        FlowCase{"NextVariableEndsAsAssignment", lines({"FOR I=1 TO 2", "NEXT I"}), "\nERROR:3,3\n", 3, 3},
-        FlowCase{"GosubReturnsAfterLabel", lines({"GOSUB 300 PRINT 1", "END", "300 PRINT 3", "RETURN PRINT 4"}),
+        ProgramCase{"SixthLoopIsError10", lines({"10 FOR I=1 TO 2", "GOTO 10"}), "\nERROR:10,1\n", 10, 1},
+        ProgramCase{"NextWithoutFor", lines({"NEXT"}), "\nERROR:11,1\n", 11, 1},
+        ProgramCase{"NextVariableEndsAsAssignment", lines({"FOR I=1 TO 2", "NEXT I"}), "\nERROR:3,3\n", 3, 3},
+        ProgramCase{"GosubReturnsAfterLabel", lines({"GOSUB 300 PRINT 1", "END", "300 PRINT 3", "RETURN PRINT 4"}),
                  "3\n1\n", -1, 0},
-        FlowCase{"FourNestedGosubsRun",
+        ProgramCase{"FourNestedGosubsRun",
                  lines({"GOSUB 1", "PRINT 0", "END", "1 GOSUB 2", "RETURN", "2 GOSUB 3", "RETURN", "3 GOSUB 4",
                         "RETURN", "4 PRINT 4", "RETURN"}),
                  "4\n0\n", -1, 0},
-        FlowCase{"FifthGosubIsError12", lines({"1 GOSUB 1"}), "\nERROR:12,1\n", 12, 1},
-        FlowCase{"ReturnWithoutGosub", lines({"PRINT 1", "RETURN"}), "1\n\nERROR:13,2\n", 13, 2}),
+        ProgramCase{"FifthGosubIsError12", lines({"1 GOSUB 1"}), "\nERROR:12,1\n", 12, 1},
+        ProgramCase{"ReturnWithoutGosub", lines({"PRINT 1", "RETURN"}), "1\n\nERROR:13,2\n", 13, 2}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ForLoop, WrapsAt32767AndCanBeStopped) {

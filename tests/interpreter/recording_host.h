@@ -4,6 +4,8 @@
 // answers, keys, inputs and ADC texts are scripted by the test.
 #include "interpreter/interpreter.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -111,6 +113,27 @@ struct ProgramRun {
     int error() const { return host.error ? interp.LastError.load() : -1; }
     int error_line() const { return interp.ErrorLine.load(); }
 };
+
+// A program with the console text it writes and how its run ends.
+struct ProgramCase {
+    const char* name;
+    std::string program;
+    std::string console;
+    int error; // -1: the program finishes
+    int error_line;
+};
+
+// Runs the case and checks its console, its error and the error's line.
+inline void expect_program_case(const ProgramCase& c) {
+    ProgramRun r(c.program);
+    r.go();
+    EXPECT_EQ(r.host.console, c.console);
+    EXPECT_EQ(r.error(), c.error);
+    if (c.error >= 0) {
+        EXPECT_EQ(r.error_line(), c.error_line);
+    }
+    EXPECT_EQ(r.host.finished, c.error < 0);
+}
 
 // Joins lines with CR LF, the program file's line end.
 inline std::string lines(std::initializer_list<const char*> ls) {

@@ -57,27 +57,9 @@ TEST(Loader, FromFileAndMissingFileKeepsText) {
     std::remove(path.c_str());
 }
 
-struct ProgramCase {
-    const char* name;
-    std::string program;
-    std::string console;
-    int error; // -1: finished
-    int error_line;
-};
-
 class Programs : public testing::TestWithParam<ProgramCase> {};
 
-TEST_P(Programs, Run) {
-    const auto& c = GetParam();
-    ProgramRun r(c.program);
-    r.go();
-    EXPECT_EQ(r.host.console, c.console);
-    EXPECT_EQ(r.error(), c.error);
-    if (c.error >= 0) {
-        EXPECT_EQ(r.error_line(), c.error_line);
-    }
-    EXPECT_EQ(r.host.finished, c.error < 0);
-}
+TEST_P(Programs, Run) { expect_program_case(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Core, Programs,
