@@ -1,6 +1,7 @@
 // The workbench's entry: the main window, then the input dialog, then the
 // About box, then the event loop until the application ends.
 #include "Application.h"
+#include "CommandLine.h"
 #include "Inputfrm.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
         auto about_form = std::make_unique<orvale::TForm2>(main_form.get());
         Form2 = about_form.get();
         main_form->show();
+        orvale::open_command_line_file(*main_form, QCoreApplication::arguments());
         app.exec();
         // No worker may touch a dialog or the window once they go.
         main_form->shutDown();

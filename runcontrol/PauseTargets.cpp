@@ -10,8 +10,6 @@ void PauseTargets::program_loaded(const char* text, std::size_t size) {
         if (text[i] == '\r' && line + 1 < MAX_LINES) ++line;
     }
     line_of_[size] = line;
-    run_to_.store(-1);
-    rearm();
 }
 
 void PauseTargets::set_breakpoint(int line, bool on) {

@@ -86,6 +86,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         });
     run_control_ = std::make_unique<RunControl>(*interp_, InputDoneEvent, ResumeEvent, port_);
     attachRunBridge(run_control_.get());
+    debug_ = std::make_unique<DebugAids>(*this);
 
     // The globals refer to the window while it is created.
     ::MainForm = this;

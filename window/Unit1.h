@@ -2,6 +2,7 @@
 // The main window of the workbench: the editor, the tool strip, the board's
 // panels, the console, the variables grid and the status bar.
 #include "ConsoleModel.h"
+#include "DebugAids.h"
 #include "DevicePanel.h"
 #include "EditorSetup.h"
 #include "FileDialogs.h"
@@ -50,6 +51,7 @@ public:
     ConsoleModel& consoleModel() { return console_model_; }
     DevicePanel& devices() { return *devices_; }
     WindowThread& windowThread() { return window_thread_; }
+    DebugAids& debugAids() { return *debug_; }
 
     // The current program file name: "NoName.Bas" at start-up.
     QString fileName() const { return file_name_; }
@@ -155,6 +157,7 @@ private:
     std::unique_ptr<StatusMonitor> monitor_;
     RunWindowPort port_{*this};
     std::unique_ptr<RunControl> run_control_;
+    std::unique_ptr<DebugAids> debug_; // breakpoints, markers, board trace
     QString file_name_;
     LineEnd line_end_ = LineEnd::CrLf; // of the file read last; kept across New
     bool closed_ = false;

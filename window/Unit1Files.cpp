@@ -25,6 +25,7 @@ void TMainForm::setEditorBytes(const QByteArray& bytes) {
                          : line_end_ == LineEnd::Cr ? QsciScintilla::EolMac
                                                     : QsciScintilla::EolWindows);
     SynEdit1->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    if (debug_) debug_->textReplaced(); // markers of the old text would stay on line 1
     SynEdit1->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
                             static_cast<unsigned long>(text.size()), text.constData());
     SynEdit1->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
@@ -44,7 +45,9 @@ void TMainForm::save_editor_to(const QString& name) {
 void TMainForm::load_program_file() {
     const QByteArray bytes = read_program_file(file_name_);
     line_end_ = line_end_style(bytes);
+    const QList<int> breakpoints = debug_->breakpointsToKeep(file_name_);
     setEditorBytes(bytes);
+    debug_->restoreBreakpoints(breakpoints);
     set_title();
     // The interpreter counts CR characters for line numbers and takes CR as
     // the end of a statement, so it gets the text with CR LF line ends

@@ -83,11 +83,13 @@ void TMainForm::show_last_error() {
     const int code = interp_->LastError.load();
     if (code == -1) {
         StatusBar1->setPanelText(2, QString());
+        debug_->errorCleared();
         return;
     }
     char text[160];
     format_error_text(text, sizeof text, code, interp_->ErrorLine.load());
     StatusBar1->setPanelText(2, QString::fromLatin1(text));
+    debug_->errorShown(interp_->ErrorLine.load() - 1, QString::fromLatin1(text));
     interp_->RunState.store(rsReset);
 }
 
@@ -98,9 +100,11 @@ void TMainForm::show_current_line(int line_index) {
                                             static_cast<unsigned long>(line_index));
     if (position < 0) position = SynEdit1->length();
     select_range(SynEdit1, position, 1);
+    debug_->currentLineShown(line_index);
 }
 
 void TMainForm::run_or_step(TRunState next) {
+    debug_->leavingPause();
     interp_->LastError.store(-1);
     show_last_error();
     Console->setFocus();

@@ -96,11 +96,29 @@ void TStringGrid::setCellText(int column, int row, const QString& text) {
     if (QTableWidgetItem* cell = item(row, column)) cell->setText(text);
 }
 
+namespace {
+const QColor kChangedBackground(255, 255, 128);
+} // namespace
+
 void TStringGrid::showValueTexts(const QStringList& values) {
     for (int row = 0; row < ROWS && row < values.size(); ++row) {
         setCellText(0, row, labelText(row));
-        setCellText(1, row, values[row]);
+        QTableWidgetItem* cell = item(row, 1);
+        if (cell == nullptr) continue;
+        const bool changed = cell->text().trimmed() != values[row].trimmed();
+        cell->setText(values[row]);
+        cell->setData(Qt::BackgroundRole, changed ? QVariant(kChangedBackground) : QVariant());
     }
+}
+
+void TStringGrid::clearHighlights() {
+    for (int row = 0; row < ROWS; ++row)
+        if (QTableWidgetItem* cell = item(row, 1)) cell->setData(Qt::BackgroundRole, QVariant());
+}
+
+bool TStringGrid::isHighlighted(int row) const {
+    const QTableWidgetItem* cell = item(row, 1);
+    return cell != nullptr && cell->data(Qt::BackgroundRole).isValid();
 }
 
 void TStringGrid::StringGrid1SetEditText(int, int row, const QString& value) {

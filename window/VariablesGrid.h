@@ -24,8 +24,12 @@ public:
     QString cellText(int column, int row) const;
     void setCellText(int column, int row, const QString& text);
 
-    // Both cells of every row: the labels and the given value texts.
+    // Both cells of every row: the labels and the given value texts. A value
+    // that differs from the one shown before is highlighted until the next
+    // call, so each pause shows what changed since the last one.
     void showValueTexts(const QStringList& values);
+    void clearHighlights();
+    bool isHighlighted(int row) const;
 
     // The cell editor's text changed: remember it and its row.
     void StringGrid1SetEditText(int column, int row, const QString& value);

@@ -5,15 +5,35 @@
 #include "RunBridge.h"
 #include "VariablesGrid.h"
 #include "WindowThread.h"
+#include "interpreter/board_trace.h"
 #include "interpreter/int_text.h"
 
+#include <QLineEdit>
+
 #include <QStringList>
+
+#include <chrono>
 
 namespace orvale {
 
 WindowHost::WindowHost(WindowThread& window, ConsoleModel& console, TStringGrid* grid,
                        DevicePanel& devices)
-    : window_(window), console_(console), grid_(grid), devices_(devices) {}
+    : window_(window), console_(console), grid_(grid), devices_(devices),
+      clock_([] {
+          return std::chrono::duration_cast<std::chrono::microseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }) {}
+
+void WindowHost::begin_trace() {
+    if (trace_ == nullptr) return;
+    // The board as the run finds it: lamps left on by an earlier run show
+    // as switched on at time 0.
+    trace_->begin(static_cast<std::int16_t>(devices_.Edit3->text().trimmed().toInt()));
+    for (int n = 1; n <= 4; ++n)
+        if (devices_.output_is_on(n)) trace_->lamp(n, true, 0);
+    trace_origin_ = clock_();
+}
 
 int WindowHost::console_write(const char* text) { return console_.console_write(text); }
 
@@ -21,7 +41,12 @@ void WindowHost::clear_variables(Variables& values) {
     for (int i = 0; i < TStringGrid::ROWS; ++i) values.set(i, 0);
     QStringList texts;
     for (int i = 0; i < TStringGrid::ROWS; ++i) texts.append(QStringLiteral("0"));
-    window_.run([this, &texts] { grid_->showValueTexts(texts); });
+    // Variables cleared by a new run are no change to point out.
+    window_.run([this, &texts] {
+        grid_->showValueTexts(texts);
+        grid_->clearHighlights();
+        begin_trace(); // clear_variables is where every run begins
+    });
 }
 
 void WindowHost::show_variables(const Variables& values) {
@@ -31,10 +56,12 @@ void WindowHost::show_variables(const Variables& values) {
 }
 
 void WindowHost::output_on(int n) {
+    if (trace_ != nullptr) trace_->lamp(n, true, trace_time());
     window_.run([this, n] { devices_.set_output(n, true); });
 }
 
 void WindowHost::output_off(int n) {
+    if (trace_ != nullptr) trace_->lamp(n, false, trace_time());
     window_.run([this, n] { devices_.set_output(n, false); });
 }
 
@@ -55,6 +82,7 @@ int WindowHost::read_adc(int adc_select) {
 }
 
 void WindowHost::write_dac(int value) {
+    if (trace_ != nullptr) trace_->dac(static_cast<std::int16_t>(value), trace_time());
     window_.run([this, value] { devices_.show_dac(value); });
 }
 

@@ -8,8 +8,12 @@
 // run can be under way, and each of them ends the run.
 #include "interpreter/host.h"
 
+#include <cstdint>
+#include <functional>
+
 namespace orvale {
 
+class BoardTrace;
 class ConsoleModel;
 class DevicePanel;
 class RunBridge;
@@ -23,6 +27,15 @@ public:
 
     void set_run_bridge(RunBridge* bridge) { bridge_ = bridge; }
     RunBridge* run_bridge() const { return bridge_; }
+
+    // The record of lamp and DAC changes, begun anew by every run. The clock
+    // gives microseconds from any origin; the default is the steady clock.
+    // Window thread, with no run under way.
+    using TraceClock = std::function<std::int64_t()>;
+    void set_board_trace(BoardTrace* trace) { trace_ = trace; }
+    void set_trace_clock(TraceClock clock) { clock_ = std::move(clock); }
+    // Microseconds since the current run began.
+    std::int64_t trace_time() const { return clock_() - trace_origin_; }
 
     int console_write(const char* text) override;
     void clear_variables(Variables& values) override;
@@ -44,12 +57,17 @@ public:
 
 private:
     RunBridge& bridge();
+    void begin_trace(); // window thread
+
 
     WindowThread& window_;
     ConsoleModel& console_;
     TStringGrid* grid_;
     DevicePanel& devices_;
     RunBridge* bridge_ = nullptr;
+    BoardTrace* trace_ = nullptr;
+    TraceClock clock_;
+    std::int64_t trace_origin_ = 0; // written by the window thread inside a hand-over
 };
 
 } // namespace orvale

@@ -1,0 +1,34 @@
+#pragma once
+// View > Board timeline: a strip chart of the board trace, drawn live while a
+// run goes on. Four lamp rows (high when on) and the DAC as a line scaled to
+// the values it took. Window thread only.
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QTimer;
+
+namespace orvale {
+
+class BoardTrace;
+
+class BoardTimeline : public QWidget {
+public:
+    // `now` gives the time since the run began while it runs, or -1 when no
+    // run is under way (the chart then ends at the last change).
+    BoardTimeline(const BoardTrace& trace, std::function<std::int64_t()> now,
+                  QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    const BoardTrace& trace_;
+    std::function<std::int64_t()> now_;
+    QTimer* repaint_timer_;
+};
+
+} // namespace orvale

@@ -1,0 +1,74 @@
+#pragma once
+// The workbench's debugging aids around the run commands: breakpoints, run to
+// cursor, slow motion, the gutter marks, the board trace with its export and
+// its timeline window. The run-side logic lives in the run control's
+// PauseTargets; this class is its window half. Window thread only.
+#include "EditorMarkers.h"
+#include "interpreter/board_trace.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QToolButton;
+
+namespace orvale {
+
+class BoardTimeline;
+class TMainForm;
+
+class DebugAids {
+public:
+    explicit DebugAids(TMainForm& form);
+    ~DebugAids();
+
+    EditorMarkers& markers() { return *markers_; }
+    const BoardTrace& trace() const { return trace_; }
+    BoardTimeline* timeline() { return timeline_.get(); }
+
+    // Commands.
+    void toggleBreakpointAtCaret(); // Ctrl+B
+    void runToCursor();             // Ctrl+F8
+    void animate();                 // Animate
+    void exportTrace();             // File > Export trace...
+    void exportTraceTo(const QString& path);
+    void showTimeline();            // View > Board timeline
+
+    // What the main window tells about the run.
+    void currentLineShown(int line);
+    void leavingPause();
+    void errorShown(int line, const QString& message);
+    void errorCleared();
+    void textReplaced();
+    // Around loading the current file: the breakpoints stay when the same
+    // file is loaded again (each run reloads it), and go with another file.
+    QList<int> breakpointsToKeep(const QString& file_name);
+    void restoreBreakpoints(const QList<int>& lines);
+
+    QAction* ToggleBreakpoint1;
+    QAction* RunToCursor1;
+    QAction* Animate1;
+    QAction* ExportTrace1;
+    QAction* BoardTimeline1;
+    QToolButton* AnimateButton;
+
+private:
+    void createActions();
+    void syncBreakpoints();
+    // Runs with `arm` set on the run control; a command that started or
+    // resumed no run leaves nothing armed.
+    void runWith(void (DebugAids::*arm)(bool), bool on);
+    void armRunTo(bool on);
+    void armAnimate(bool on);
+
+    TMainForm& form_;
+    EditorMarkers* markers_; // owned by the editor
+    BoardTrace trace_;
+    std::unique_ptr<BoardTimeline> timeline_;
+    QString loaded_file_;
+    int run_to_line_ = -1;
+};
+
+} // namespace orvale

@@ -1,0 +1,56 @@
+#pragma once
+// The debugging marks in the editor's gutter: breakpoints, the arrow at the
+// line a paused run executes next, and the error mark with its message shown
+// under the line. They are QScintilla markers, so they move with their lines
+// as the text is edited. Window thread only.
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QsciScintilla;
+class QsciStyle;
+
+namespace orvale {
+
+class EditorMarkers : public QObject {
+public:
+    // Markers 0..24 are free for us; 25..31 belong to folding.
+    enum Marker { BREAKPOINT = 0, CURRENT_LINE = 1, ERROR_MARK = 2, ERROR_LINE = 3 };
+    static constexpr int SYMBOL_MARGIN = 1;
+
+    explicit EditorMarkers(QsciScintilla* editor);
+    ~EditorMarkers() override;
+
+    // Called after every change of the breakpoint set, with the user's
+    // clicks and edits included.
+    std::function<void()> breakpointsChanged;
+
+    void toggleBreakpoint(int line);
+    bool hasBreakpoint(int line) const;
+    QList<int> breakpointLines() const;
+    void setBreakpointLines(const QList<int>& lines);
+
+    void showCurrentLine(int line);
+    void clearCurrentLine();
+    int currentLine() const; // -1 without the arrow
+
+    void showError(int line, const QString& message);
+    void clearError();
+    int errorLine() const; // -1 without an error mark
+    QString annotation(int line) const;
+
+    // The editor's text was replaced: every mark goes.
+    void clearAll();
+
+private:
+    QList<int> linesWith(Marker marker) const;
+    void notify();
+
+    QsciScintilla* editor_;
+    QsciStyle* annotation_style_;
+    int breakpoint_count_ = 0; // to notice a breakpoint deleted with its line
+};
+
+} // namespace orvale
