@@ -90,6 +90,15 @@ bench: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
 	PIN=$${PIN-1} ./bench/run.sh build/default/cli/orvale-run
 
+# The workbench under load in the real window (offscreen): the workloads with
+# F9 against orvale-run, the event loop's lateness, Stop's latency, a console
+# of a million lines. WB_ARGS go to the program (e.g. WB_ARGS="--endless 180");
+# PIN=1 runs it under taskset -c 1 (window and interpreter then share a CPU).
+bench-workbench: deps build/default/build.ninja
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target workbench_bench orvale-run
+	QT_QPA_PLATFORM=offscreen $${PIN:+taskset -c $$PIN} build/default/bench/workbench/workbench_bench $(WB_ARGS)
+
 # A Debian package of the workbench and the runner, in build/default.
 package: build
 	@$(MAKE) --no-print-directory deps PACKAGES="dpkg-dev file"

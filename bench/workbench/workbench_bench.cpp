@@ -1,0 +1,609 @@
+// The workbench under load, in the real window on the offscreen platform:
+//
+//   speed    each speed workload run with F9 in the window against the
+//            headless runner (orvale-run --no-delay) on the same file, and the
+//            worst lateness of a 10 ms timer on the window thread meanwhile;
+//   stop     the time from Stop's request to the run's pause, for a program
+//            running flat out and for one that prints;
+//   console  a million lines written through the window's host from a worker
+//            thread, as the interpreter writes them, with the view following:
+//            append rate, memory per million lines, scrolling, Clear Console;
+//   endless  (only with --endless SECONDS) a program that prints without end:
+//            memory and lines each second, Clear Console half way, grid
+//            typing and Stop.
+//
+// It measures and prints; it does not judge. Usage:
+//   workbench_bench [--runs N] [--lines N] [--stops N] [--only speed,stop,console]
+//                   [--names primes,loops,gosub,print] [--endless SECONDS]
+//                   [--runner PATH] [--workloads DIR]
+#include "Application.h"
+#include "ConsoleView.h"
+#include "Inputfrm.h"
+#include "Unit1.h"
+#include "VariablesGrid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace orvale;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double rss_mib() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+// The worst lateness of a 10 ms timer on the window thread: how long the
+// event loop was kept from serving it beyond its period.
+class LatenessProbe {
+public:
+    LatenessProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            worst_ = std::max(worst_, ms_between(last_, now) - 10.0);
+            last_ = now;
+        });
+    }
+    void start() {
+        worst_ = 0;
+        last_ = Clock::now();
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+    // The worst so far, and a fresh start for the next interval.
+    double take() {
+        const double w = std::max(worst_, ms_between(last_, Clock::now()) - 10.0);
+        worst_ = 0;
+        return w;
+    }
+
+private:
+    QTimer timer_;
+    Clock::time_point last_;
+    double worst_ = 0;
+};
+
+// Serves the window's events, blocking between them (a spinning window
+// thread would take a core from the interpreter), until `done` holds.
+void serve_until(const std::function<bool()>& done, double limit_ms = 600000) {
+    QTimer tick; // wakes the loop to look at `done` again
+    tick.start(5);
+    const auto start = Clock::now();
+    while (!done() && ms_between(start, Clock::now()) < limit_ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void serve_for(double ms) {
+    const auto start = Clock::now();
+    serve_until([&] { return ms_between(start, Clock::now()) >= ms; });
+}
+
+// Watches from a thread of its own and records when each condition first
+// held: the interpreter's side of a transition (RunState, the thread's end),
+// not the moment the window thread gets round to seeing it.
+class Watch {
+public:
+    explicit Watch(std::vector<std::function<bool()>> wanted)
+        : wanted_(std::move(wanted)), seen_(wanted_.size()) {
+        thread_ = std::thread([this] { watch(); });
+    }
+    Watch(RunControl& run, const std::vector<TRunState>& states)
+        : Watch(conditions(run, states)) {}
+    ~Watch() {
+        quit_.store(true);
+        thread_.join();
+    }
+    bool seen(std::size_t i) const { return seen_[i].load() != 0; }
+    Clock::time_point when(std::size_t i) const {
+        return Clock::time_point(Clock::duration(seen_[i].load()));
+    }
+    bool all_seen() const {
+        for (std::size_t i = 0; i < seen_.size(); ++i)
+            if (!seen(i)) return false;
+        return true;
+    }
+
+private:
+    static std::vector<std::function<bool()>> conditions(RunControl& run,
+                                                         const std::vector<TRunState>& states) {
+        std::vector<std::function<bool()>> c;
+        for (TRunState s : states) c.push_back([&run, s] { return run.state() == s; });
+        return c;
+    }
+    void watch() {
+        while (!quit_.load()) {
+            for (std::size_t i = 0; i < wanted_.size(); ++i)
+                if (seen_[i].load() == 0 && wanted_[i]())
+                    seen_[i].store(Clock::now().time_since_epoch().count());
+            if (all_seen()) return;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+    std::vector<std::function<bool()>> wanted_;
+    std::vector<std::atomic<Clock::rep>> seen_;
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};
+
+// The runner on one file: wall time from spawn to exit, its output in `out`.
+double time_runner(const std::string& runner, const std::string& program,
+                   const std::string& out, int& status) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> args = {runner, "--no-delay", program};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    if (posix_spawn(&pid, runner.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        status = -1;
+        return 0;
+    }
+    waitpid(pid, &status, 0);
+    const auto end = Clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    return ms_between(start, end);
+}
+
+std::string last_line_with(const std::vector<std::string>& lines, const std::string& word) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (it->find(word) != std::string::npos) return *it;
+    return {};
+}
+
+std::vector<std::string> file_lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The window with its input dialog, in a folder of its own: a finished run
+// saves the editor back to the program's file.
+class Window {
+public:
+    Window() {
+        QDir::setCurrent(folder.path());
+        form = std::make_unique<TMainForm>();
+        input = std::make_unique<TInputForm>(form.get());
+        InputForm = input.get();
+        form->show();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            std::fprintf(stderr, "the window did not become active: shortcuts may not reach it\n");
+    }
+    ~Window() {
+        form->shutDown();
+        InputForm = nullptr;
+        input.reset();
+        form.reset();
+    }
+    RunControl& run() { return form->runControl(); }
+
+    // As Open does: the file into the editor and the interpreter, rsReset.
+    void open(const QString& name, const QByteArray& text) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(text);
+        file.close();
+        form->setFileName(path);
+        form->load_program_file();
+        form->interpreter().RunState.store(rsReset);
+    }
+    void press(Qt::Key key) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target != nullptr ? target : form.get(), key);
+    }
+    // The view shows every line of the model.
+    bool view_caught_up() {
+        return form->Console->document()->blockCount() ==
+               form->consoleModel().console_line() + 1;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TInputForm> input;
+};
+
+// ---- speed ---------------------------------------------------------------
+
+struct SpeedRow {
+    std::string name;
+    double runner_ms = 0, window_ms = 0, thread_end_ms = 0, lateness_ms = 0;
+    bool same_result = false;
+};
+
+SpeedRow measure_workload(Window& w, LatenessProbe& probe, const std::string& runner,
+                          const std::string& dir, const std::string& name, int runs) {
+    SpeedRow row;
+    row.name = name;
+    const std::string program = dir + "/" + name + ".bas";
+    QFile file(QString::fromStdString(program));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", program.c_str());
+        return row;
+    }
+    const QByteArray text = file.readAll();
+    const std::string out = w.folder.filePath("runner.out").toStdString();
+    w.open(QString::fromStdString(name + ".bas"), text);
+
+    std::vector<double> runner_times, window_times, thread_times;
+    std::string runner_check, window_check;
+    for (int i = 0; i < runs; ++i) {
+        int status = 0;
+        runner_times.push_back(time_runner(runner, program, out, status));
+        if (status != 0) std::fprintf(stderr, "%s: runner status %d\n", name.c_str(), status);
+        runner_check = last_line_with(file_lines(out), "check");
+
+        w.form->SpeedButton7Click(); // each run starts on a cleared console
+        serve_for(20);
+        RunControl& run = w.run();
+        Watch watch({[&run] { return run.state() == rsIdle; },
+                     [&run] { return !run.run_alive(); }});
+        probe.start();
+        const auto start = Clock::now();
+        w.press(Qt::Key_F9);
+        serve_until([&] { return watch.all_seen(); });
+        window_times.push_back(ms_between(start, watch.when(0)));
+        thread_times.push_back(ms_between(start, watch.when(1)));
+        // The view catches up and the finished run is saved and reloaded.
+        serve_until([&] {
+            return w.view_caught_up() && w.form->interpreter().RunState.load() == rsReset;
+        });
+        row.lateness_ms = std::max(row.lateness_ms, probe.take());
+        probe.stop();
+        window_check = last_line_with(w.form->consoleModel().lines(), "check");
+    }
+    row.runner_ms = median(runner_times);
+    row.window_ms = median(window_times);
+    row.thread_end_ms = median(thread_times);
+    row.same_result = !runner_check.empty() && runner_check == window_check;
+    if (!row.same_result)
+        std::fprintf(stderr, "%s: runner says '%s', window says '%s'\n", name.c_str(),
+                     runner_check.c_str(), window_check.c_str());
+    return row;
+}
+
+void speed(const std::string& runner, const std::string& dir, int runs,
+           const std::string& names) {
+    Window w;
+    LatenessProbe probe;
+    std::vector<SpeedRow> rows;
+    for (const char* name : {"primes", "loops", "gosub", "print"}) {
+        if (names.find(name) == std::string::npos) continue;
+        rows.push_back(measure_workload(w, probe, runner, dir, name, runs));
+        std::fprintf(stderr, "  %s done\n", name);
+    }
+    std::printf("\nSpeed: F9 in the window vs %s --no-delay (median of %d runs)\n",
+                runner.c_str(), runs);
+    std::printf("(window: F9 to the end notice served; thread: F9 to the interpreter thread's end)\n");
+    std::printf("%-8s %10s %10s %10s %7s %14s %7s\n", "workload", "runner ms", "window ms",
+                "thread ms", "ratio", "worst late ms", "result");
+    for (const SpeedRow& r : rows)
+        std::printf("%-8s %10.1f %10.1f %10.1f %7.2f %14.1f %7s\n", r.name.c_str(), r.runner_ms,
+                    r.window_ms, r.thread_end_ms, r.runner_ms > 0 ? r.window_ms / r.runner_ms : 0.0,
+                    r.lateness_ms, r.same_result ? "same" : "DIFFERS");
+    std::fflush(stdout);
+}
+
+// ---- stop ----------------------------------------------------------------
+
+struct StopFigures {
+    std::vector<double> latencies;
+    int not_paused = 0;
+};
+
+// Presses Stop on a running program: the time from the stored request to
+// the interpreter's rsStopped. Leaves the run paused.
+double stop_once(Window& w, bool& paused) {
+    Watch watch(w.run(), {rsStopRequest, rsStopped});
+    const auto pressed = Clock::now();
+    w.press(Qt::Key_F2); // sleeps 500 ms inside, by design
+    paused = w.run().state() == rsStopped && w.run().paused();
+    if (!watch.seen(1)) return -1;
+    // The request can be overtaken by the pause between two looks.
+    const auto requested = watch.seen(0) ? watch.when(0) : pressed;
+    return ms_between(requested, watch.when(1));
+}
+
+StopFigures stop_trials(Window& w, const QByteArray& program, int trials) {
+    StopFigures f;
+    w.open(QStringLiteral("stop.bas"), program);
+    w.form->SpeedButton7Click();
+    w.press(Qt::Key_F9);
+    for (int i = 0; i < trials; ++i) {
+        serve_for(150);
+        bool paused = false;
+        const double ms = stop_once(w, paused);
+        if (!paused || ms < 0) ++f.not_paused;
+        else f.latencies.push_back(ms);
+        w.press(Qt::Key_F9); // resumes the paused run
+    }
+    serve_for(50);
+    bool paused = false;
+    stop_once(w, paused);
+    w.press(Qt::Key_F4); // ends the paused run
+    serve_until([&] { return !w.run().run_alive(); }, 5000);
+    return f;
+}
+
+void print_stop(const char* what, const StopFigures& f) {
+    if (f.latencies.empty()) {
+        std::printf("%-22s no pause seen (%d trials)\n", what, f.not_paused);
+        return;
+    }
+    std::printf("%-22s median %7.3f  worst %7.3f  (%zu trials, %d not paused)\n", what,
+                median(f.latencies), *std::max_element(f.latencies.begin(), f.latencies.end()),
+                f.latencies.size(), f.not_paused);
+}
+
+void stop_latency(int trials) {
+    Window w;
+    const StopFigures flat = stop_trials(w, "10 A=A+1\r\nGOTO 10\r\n", trials);
+    const StopFigures printing = stop_trials(w, "10 PRINT A\r\nA=A+1\r\nGOTO 10\r\n", trials);
+    std::printf("\nStop: from rsStopRequest stored to rsStopped reached, ms\n");
+    print_stop("flat out", flat);
+    print_stop("printing", printing);
+    std::fflush(stdout);
+}
+
+// ---- console -------------------------------------------------------------
+
+// Lines like the print workload's, written from a worker thread through the
+// host, as PRINT does: one console_write per item and one for the line end.
+void write_lines(WindowHost& host, long first, long count, std::vector<double>* chunk_ms,
+                 long chunk) {
+    auto chunk_start = Clock::now();
+    char item[32];
+    for (long i = first; i < first + count; ++i) {
+        std::snprintf(item, sizeof item, "%6ld", i);
+        host.console_write(item);
+        host.console_write("    234/ 411");
+        host.console_write(" -234:250\r\n");
+        if (chunk_ms != nullptr && (i - first + 1) % chunk == 0) {
+            const auto now = Clock::now();
+            chunk_ms->push_back(ms_between(chunk_start, now));
+            chunk_start = now;
+        }
+    }
+}
+
+// Writes `count` lines on a worker thread while the window thread serves
+// its events; returns the time the writes took and, in `caught_up_ms`, the
+// time until the view showed them all.
+double feed(Window& w, long first, long count, double& caught_up_ms,
+            std::vector<double>* chunk_ms = nullptr, long chunk = 100000) {
+    std::atomic<bool> done{false};
+    double write_ms = 0;
+    const auto start = Clock::now();
+    std::thread writer([&] {
+        write_lines(w.form->host(), first, count, chunk_ms, chunk);
+        write_ms = ms_between(start, Clock::now());
+        done.store(true);
+    });
+    serve_until([&] { return done.load() && w.view_caught_up(); });
+    caught_up_ms = ms_between(start, Clock::now());
+    writer.join();
+    return write_ms;
+}
+
+double timed_repaint(Window& w, const std::function<void()>& act) {
+    const auto start = Clock::now();
+    act();
+    w.form->Console->viewport()->repaint();
+    return ms_between(start, Clock::now());
+}
+
+void console_load(long lines) {
+    Window w;
+    LatenessProbe probe;
+    w.form->SpeedButton7Click();
+    serve_for(50);
+    double caught = 0;
+    // A small feed first, for the rate of a nearly empty console.
+    const double small_ms = feed(w, 0, 10000, caught);
+    w.form->SpeedButton7Click();
+    serve_for(50);
+
+    const double rss_before = rss_mib();
+    std::vector<double> chunks;
+    probe.start();
+    const double write_ms = feed(w, 0, lines, caught, &chunks, lines / 10);
+    const double late = probe.take();
+    probe.stop();
+    serve_for(100);
+    const double rss_after = rss_mib();
+    const double per_million = (rss_after - rss_before) * 1e6 / static_cast<double>(lines);
+
+    // Appending to the full console: the same small feed again.
+    double caught_full = 0;
+    const double full_small_ms = feed(w, lines, 10000, caught_full);
+
+    QScrollBar* bar = w.form->Console->verticalScrollBar();
+    const double scroll_top = timed_repaint(w, [&] { bar->setValue(0); });
+    const double scroll_mid = timed_repaint(w, [&] { bar->setValue(bar->maximum() / 2); });
+    const double scroll_end = timed_repaint(w, [&] { bar->setValue(bar->maximum()); });
+
+    const int blocks = w.form->Console->document()->blockCount();
+    const auto clear_start = Clock::now();
+    w.form->SpeedButton7->click();
+    const double clear_ms = ms_between(clear_start, Clock::now());
+    QCoreApplication::processEvents();
+    w.form->Console->viewport()->repaint();
+    const double clear_shown_ms = ms_between(clear_start, Clock::now());
+    serve_for(100);
+    const double rss_cleared = rss_mib();
+
+    std::printf("\nConsole: %ld lines of %zu characters through the host's console_write, view "
+                "following\n",
+                lines, std::strlen("000000    234/ 411 -234:250"));
+    std::printf("  10000 lines into a cleared console: %8.1f ms (%.0f lines/s)\n", small_ms,
+                10000 / small_ms * 1000);
+    std::printf("  %ld lines: writes %8.1f ms (%.0f lines/s), view caught up at %.1f ms\n",
+                lines, write_ms, static_cast<double>(lines) / write_ms * 1000, caught);
+    std::printf("  per tenth (ms):");
+    for (double c : chunks) std::printf(" %.0f", c);
+    std::printf("\n  10000 lines more after %ld: %8.1f ms (%.0f lines/s), view at %.1f ms\n",
+                lines, full_small_ms, 10000 / full_small_ms * 1000, caught_full);
+    std::printf("  worst event-loop lateness while writing: %.1f ms\n", late);
+    std::printf("  RSS %.1f MiB -> %.1f MiB: %.1f MiB per million lines (view blocks %d)\n",
+                rss_before, rss_after, per_million, blocks);
+    std::printf("  scroll with repaint: top %.2f ms, middle %.2f ms, bottom %.2f ms\n",
+                scroll_top, scroll_mid, scroll_end);
+    std::printf("  Clear Console: %.1f ms, shown after %.1f ms; RSS then %.1f MiB\n", clear_ms,
+                clear_shown_ms, rss_cleared);
+    std::fflush(stdout);
+}
+
+// ---- endless -------------------------------------------------------------
+
+double type_into_grid(Window& w, int row, const QString& text) {
+    TStringGrid* grid = w.form->StringGrid1;
+    const auto start = Clock::now();
+    grid->setFocus();
+    grid->setCurrentCell(row, 1);
+    QTest::keyClicks(grid, text.left(1));
+    QWidget* editor = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit*>(editor) != nullptr) {
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    return ms_between(start, Clock::now());
+}
+
+void endless(int seconds) {
+    Window w;
+    LatenessProbe probe;
+    // Q is never written by the program: the grid edit shows in the variables.
+    w.open(QStringLiteral("endless.bas"),
+           "10 PRINT \"endless \";A;\" \";Q\r\nA=A+1\r\nGOTO 10\r\n");
+    w.form->SpeedButton7Click();
+    serve_for(50);
+    const double rss_start = rss_mib();
+    w.press(Qt::Key_F9);
+    probe.start();
+    std::printf("\nEndless printing for %d s (Clear Console at %d s)\n", seconds, seconds / 2);
+    std::printf("%6s %12s %10s %12s %14s %10s\n", "s", "lines", "RSS MiB", "MiB/M lines",
+                "worst late ms", "grid ms");
+    long lines_at_clear = 0;
+    double clear_ms = 0, rss_at_clear = 0, rss_after_clear = 0;
+    for (int s = 1; s <= seconds; ++s) {
+        serve_for(1000);
+        const double late = probe.take();
+        double grid_ms = -1;
+        if (s % 5 == 0) grid_ms = type_into_grid(w, 16, QStringLiteral("%1").arg(s));
+        if (s == seconds / 2) {
+            lines_at_clear = w.form->consoleModel().console_line();
+            rss_at_clear = rss_mib();
+            const auto start = Clock::now();
+            w.form->SpeedButton7->click();
+            clear_ms = ms_between(start, Clock::now());
+        }
+        const long lines = w.form->consoleModel().console_line() + 1;
+        const double rss = rss_mib();
+        if (s == seconds / 2 + 1) rss_after_clear = rss;
+        std::printf("%6d %12ld %10.1f %12.1f %14.1f %10s\n", s, lines, rss,
+                    lines > 1000 ? (rss - rss_start) * 1e6 / static_cast<double>(lines) : 0.0,
+                    late, grid_ms < 0 ? "" : QByteArray::number(grid_ms, 'f', 1).constData());
+        std::fflush(stdout);
+    }
+    probe.stop();
+    bool paused = false;
+    const double stop_ms = stop_once(w, paused);
+    std::printf("  Clear Console at %ld lines: %.1f ms; RSS %.1f MiB before, %.1f MiB a second "
+                "after\n",
+                lines_at_clear, clear_ms, rss_at_clear, rss_after_clear);
+    std::printf("  Stop: %s, %.3f ms from request to pause; Q in the grid: %s\n",
+                paused ? "paused" : "NOT paused", stop_ms,
+                qPrintable(w.form->StringGrid1->cellText(1, 16).trimmed()));
+    w.press(Qt::Key_F4);
+    serve_until([&] { return !w.run().run_alive(); }, 5000);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+
+    std::string runner = ORVALE_RUN_PATH;
+    std::string workloads = ORVALE_WORKLOADS_DIR;
+    std::string only = "speed,stop,console";
+    std::string names = "primes,loops,gosub,print";
+    int runs = 3, endless_seconds = 0, stop_count = 10;
+    long lines = 1000000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--runs" && has_value) runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--lines" && has_value) lines = std::max(10L, std::atol(argv[++i]));
+        else if (a == "--stops" && has_value) stop_count = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--only" && has_value) only = argv[++i];
+        else if (a == "--names" && has_value) names = argv[++i];
+        else if (a == "--endless" && has_value) {
+            endless_seconds = std::max(2, std::atoi(argv[++i]));
+            only = "";
+        } else if (a == "--runner" && has_value) runner = argv[++i];
+        else if (a == "--workloads" && has_value) workloads = argv[++i];
+        else {
+            std::fprintf(stderr,
+                         "usage: workbench_bench [--runs N] [--lines N] [--stops N] "
+                         "[--only speed,stop,console] [--names primes,loops,gosub,print] "
+                         "[--endless SECONDS] [--runner PATH] "
+                         "[--workloads DIR]\n");
+            return 2;
+        }
+    }
+    std::printf("workbench_bench: %d CPUs online\n", static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    if (only.find("speed") != std::string::npos) speed(runner, workloads, runs, names);
+    if (only.find("stop") != std::string::npos) stop_latency(stop_count);
+    if (only.find("console") != std::string::npos) console_load(lines);
+    if (endless_seconds > 0) endless(endless_seconds);
+    return 0;
+}
