@@ -1,18 +1,49 @@
 #include "ConsoleModel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace orvale {
 
 namespace {
 constexpr std::size_t NOTHING_CHANGED = std::numeric_limits<std::size_t>::max();
+
+std::uint64_t start_of(std::uint64_t line) { return line >> 8; }
+std::size_t length_of(std::uint64_t line) { return static_cast<std::size_t>(line & 0xFF); }
+} // namespace
+
+std::uint64_t ConsoleModel::text_end() const {
+    return chunks_.empty() ? 0 : (chunks_.size() - 1) * CHUNK + used_;
+}
+
+void ConsoleModel::clear() {
+    lines_.clear();
+    chunks_.clear();
+    used_ = 0;
 }
 
 void ConsoleModel::add_line() {
-    lines_.emplace_back();
+    lines_.push_back(text_end() << 8);
     console_line_ = lines_.size() - 1;
     mark_changed(console_line_);
+}
+
+void ConsoleModel::append(char c) {
+    std::uint64_t& line = lines_.back();
+    std::size_t length = length_of(line);
+    if (chunks_.empty() || used_ == CHUNK) {
+        // The last line always ends the text, so it moves whole into the new
+        // chunk: no line straddles two.
+        auto chunk = std::make_unique_for_overwrite<char[]>(CHUNK);
+        if (length > 0)
+            std::memcpy(chunk.get(), chunks_.back().get() + (CHUNK - length), length);
+        chunks_.push_back(std::move(chunk));
+        used_ = length;
+        line = (text_end() - length) << 8 | length;
+    }
+    chunks_.back()[used_++] = c;
+    ++line;
 }
 
 void ConsoleModel::mark_changed(std::size_t line) {
@@ -21,6 +52,14 @@ void ConsoleModel::mark_changed(std::size_t line) {
         notice_pending_ = true;
         notice_();
     }
+}
+
+std::string_view ConsoleModel::line_text(std::size_t index) const {
+    const std::uint64_t line = lines_[index];
+    const std::size_t length = length_of(line);
+    if (length == 0) return {};
+    const std::uint64_t start = start_of(line);
+    return {chunks_[start / CHUNK].get() + start % CHUNK, length};
 }
 
 int ConsoleModel::console_write(const char* text) {
@@ -34,39 +73,50 @@ int ConsoleModel::console_write(const char* text) {
         if (c == '\n') add_line();
         if (c == '\r' || c == '\n') continue;
         ++count;
-        lines_[console_line_].push_back(c);
+        append(c);
         mark_changed(console_line_);
-        if (lines_[console_line_].size() > WRAP_WIDTH) add_line();
+        if (length_of(lines_.back()) > WRAP_WIDTH) add_line();
     }
     return count;
 }
 
 void ConsoleModel::startup_banner(std::string_view interpreter_version) {
     std::lock_guard lock(mutex_);
-    lines_.clear();
+    clear();
     rebuild_ = true;
     for (int i = 0; i < 10; ++i) add_line();
     add_line();
-    lines_.back() = "Orvale Ver. " + std::string(interpreter_version);
+    for (char c : "Orvale Ver. " + std::string(interpreter_version)) append(c);
     add_line();
-    lines_.back() = "Output console";
+    for (char c : std::string_view("Output console")) append(c);
     add_line();
     add_line();
 }
 
 void ConsoleModel::console_banner() {
     std::lock_guard lock(mutex_);
-    lines_.clear();
+    clear();
     rebuild_ = true;
     for (int i = 0; i < 9; ++i) add_line();
     add_line();
-    lines_.back() = "Orvale Console";
+    for (char c : std::string_view("Orvale Console")) append(c);
     add_line();
 }
 
 std::vector<std::string> ConsoleModel::lines() const {
     std::lock_guard lock(mutex_);
-    return lines_;
+    std::vector<std::string> all;
+    all.reserve(lines_.size());
+    for (std::size_t i = 0; i < lines_.size(); ++i) all.emplace_back(line_text(i));
+    return all;
+}
+
+std::vector<std::string> ConsoleModel::lines(std::size_t first, std::size_t count) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> some;
+    for (std::size_t i = first; i < lines_.size() && i - first < count; ++i)
+        some.emplace_back(line_text(i));
+    return some;
 }
 
 int ConsoleModel::console_line() const {
@@ -74,17 +124,35 @@ int ConsoleModel::console_line() const {
     return static_cast<int>(console_line_);
 }
 
-ConsoleModel::Changes ConsoleModel::take_changes() {
+std::size_t ConsoleModel::line_count() const {
     std::lock_guard lock(mutex_);
-    Changes changes;
-    changes.rebuild = rebuild_;
-    changes.first = rebuild_ ? 0 : first_changed_;
-    if (changes.first < lines_.size())
-        changes.lines.assign(lines_.begin() + static_cast<std::ptrdiff_t>(changes.first),
-                             lines_.end());
+    return lines_.size();
+}
+
+ConsoleModel::Summary ConsoleModel::take_summary_locked() {
+    Summary summary;
+    summary.rebuild = rebuild_;
+    summary.first = rebuild_ ? 0 : std::min(first_changed_, lines_.size());
+    summary.count = lines_.size();
     rebuild_ = false;
     first_changed_ = NOTHING_CHANGED;
     notice_pending_ = false;
+    return summary;
+}
+
+ConsoleModel::Summary ConsoleModel::take_summary() {
+    std::lock_guard lock(mutex_);
+    return take_summary_locked();
+}
+
+ConsoleModel::Changes ConsoleModel::take_changes() {
+    std::lock_guard lock(mutex_);
+    const Summary summary = take_summary_locked();
+    Changes changes;
+    changes.rebuild = summary.rebuild;
+    changes.first = summary.first;
+    for (std::size_t i = changes.first; i < lines_.size(); ++i)
+        changes.lines.emplace_back(line_text(i));
     return changes;
 }
 

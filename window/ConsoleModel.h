@@ -1,10 +1,18 @@
 #pragma once
 // The lines of the output console. Program output arrives on the interpreter
 // thread and the banners on the window thread; both change this model under
-// its lock, so a write never waits for the window. The view copies what
-// changed a moment later (see TConsole).
+// its lock, so a write never waits for the window. The view reads what it
+// shows from here a moment later (see TConsole).
+//
+// Only the last line ever changes (output always goes to the line added
+// last), so the characters of all lines lie one after the other in large
+// chunks and a line is an offset and a length: a console of a million lines
+// costs its characters plus 8 bytes a line, and clearing it frees a few
+// chunks instead of a million strings.
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -28,29 +36,53 @@ public:
 
     std::vector<std::string> lines() const;
     int console_line() const;
+    std::size_t line_count() const;
+    // Lines first .. first + count - 1 (as many of them as exist).
+    std::vector<std::string> lines(std::size_t first, std::size_t count) const;
 
-    // What the view must redraw: when `rebuild` is set every line, otherwise
-    // the lines from `first` on replace the view's lines from `first` on.
+    // What changed since the last take: when `rebuild` is set every line,
+    // otherwise the lines from `first` on. `count` is the number of lines now.
+    struct Summary {
+        bool rebuild = false;
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    // Re-arms the notification; the view calls it and reads only the lines
+    // it shows.
+    Summary take_summary();
+
+    // The summary with the changed lines themselves: the lines from `first`
+    // on replace a copy's lines from `first` on. For a consumer that keeps a
+    // copy of every line.
     struct Changes {
         bool rebuild = false;
         std::size_t first = 0;
         std::vector<std::string> lines;
     };
-    // Hands the changes since the last call to the view and re-arms the
-    // notification.
     Changes take_changes();
 
     // Called (under the model's lock, on the changing thread) at the first
-    // change after each take_changes: it must only post a notice, not read
-    // the model. Empty to stop notices.
+    // change after each take: it must only post a notice, not read the
+    // model. Empty to stop notices.
     void set_change_notice(std::function<void()> notice);
 
 private:
+    static constexpr std::size_t CHUNK = std::size_t{1} << 20;
+
+    void clear();
     void add_line();
+    void append(char c); // to the last line
     void mark_changed(std::size_t line);
+    Summary take_summary_locked();
+    std::string_view line_text(std::size_t index) const;
+    std::uint64_t text_end() const;
 
     mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
+    // Each line: its first character's offset in the chunks (shifted left by
+    // 8) and its length (low 8 bits, at most WRAP_WIDTH + 1).
+    std::deque<std::uint64_t> lines_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::size_t used_ = 0;          // characters in the last chunk
     std::size_t console_line_ = 0; // the line output is appended to
     bool rebuild_ = true;
     std::size_t first_changed_ = 0;

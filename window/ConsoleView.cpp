@@ -4,8 +4,11 @@
 #include "WindowFonts.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
+
+#include <algorithm>
 
 namespace orvale {
 
@@ -16,30 +19,27 @@ QEvent::Type refresh_event_type() {
     return static_cast<QEvent::Type>(registered);
 }
 
-QString joined(const std::vector<std::string>& lines) {
-    QString text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += QLatin1Char('\n');
-        text += QString::fromLatin1(lines[i].data(), static_cast<qsizetype>(lines[i].size()));
-    }
-    return text;
-}
+// At most one refresh per frame: a program printing flat out would otherwise
+// keep the window thread repainting instead of serving the user.
+constexpr int REFRESH_INTERVAL_MS = 16;
+constexpr int MARGIN = 1;
 
 } // namespace
 
-TConsole::TConsole(ConsoleModel& model, QWidget* parent) : QPlainTextEdit(parent), model_(model) {
-    setReadOnly(true);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setWordWrapMode(QTextOption::NoWrap);
+TConsole::TConsole(ConsoleModel& model, QWidget* parent)
+    : QAbstractScrollArea(parent), model_(model) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setUndoRedoEnabled(false);
+    setFocusPolicy(Qt::StrongFocus);
     setFont(fixedsys_font());
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::black);
     colours.setColor(QPalette::Text, Qt::white);
     setPalette(colours);
-    document()->setDocumentMargin(1);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    deferred_refresh_.setSingleShot(true);
+    QObject::connect(&deferred_refresh_, &QTimer::timeout, this, [this] { refresh(); });
     model_.set_change_notice([this] {
         auto* event = new QEvent(refresh_event_type());
         mark_posted(event);
@@ -53,34 +53,95 @@ TConsole::~TConsole() { model_.set_change_notice({}); }
 bool TConsole::event(QEvent* event) {
     mark_received(event);
     if (event->type() == refresh_event_type()) {
-        refresh();
+        // The model posts no more notices until the next take, so a deferred
+        // refresh still sees every change.
+        const qint64 since = since_refresh_.isValid() ? since_refresh_.elapsed() : REFRESH_INTERVAL_MS;
+        if (since >= REFRESH_INTERVAL_MS) refresh();
+        else if (!deferred_refresh_.isActive())
+            deferred_refresh_.start(static_cast<int>(REFRESH_INTERVAL_MS - since));
         return true;
     }
-    return QPlainTextEdit::event(event);
+    return QAbstractScrollArea::event(event);
+}
+
+int TConsole::lineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
+
+int TConsole::fullRows() const {
+    return std::max(1, (viewport()->height() - 2 * MARGIN) / lineHeight());
+}
+
+void TConsole::updateRange() {
+    QScrollBar* bar = verticalScrollBar();
+    const int rows = fullRows();
+    bar->setRange(0, std::max(0, static_cast<int>(shown_count_) - rows));
+    bar->setPageStep(rows);
+    bar->setSingleStep(1);
 }
 
 void TConsole::refresh() {
-    ConsoleModel::Changes changes = model_.take_changes();
-    if (changes.rebuild) {
-        setPlainText(joined(changes.lines));
-    } else if (!changes.lines.empty()) {
-        // Lines are only appended or changed in place, so everything from
-        // the first changed line to the end is replaced in one edit.
-        QTextCursor cursor(document());
-        const QTextBlock first = document()->findBlockByNumber(static_cast<int>(changes.first));
-        if (first.isValid()) {
-            cursor.setPosition(first.position());
-            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            cursor.insertText(joined(changes.lines));
-        } else {
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(QLatin1Char('\n') + joined(changes.lines));
-        }
-    } else {
+    deferred_refresh_.stop();
+    since_refresh_.start();
+    const ConsoleModel::Summary changes = model_.take_summary();
+    if (!changes.rebuild && changes.first >= changes.count && changes.count == shown_count_)
         return;
-    }
+    shown_count_ = changes.count;
+    updateRange();
     // Follow the line being written, which is always the last.
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    viewport()->update();
+}
+
+QStringList TConsole::shownLines() const {
+    QStringList shown;
+    for (const std::string& line : model_.lines(0, shown_count_))
+        shown << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+    return shown;
+}
+
+void TConsole::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    painter.setFont(font());
+    const int height = lineHeight();
+    const int ascent = fontMetrics().ascent();
+    const std::size_t first = static_cast<std::size_t>(verticalScrollBar()->value());
+    // One row more than fits, for the part-shown row at the bottom.
+    const std::size_t rows = static_cast<std::size_t>(fullRows()) + 1;
+    if (first >= shown_count_) return;
+    const std::vector<std::string> texts =
+        model_.lines(first, std::min(rows, shown_count_ - first));
+    int y = MARGIN + ascent;
+    for (const std::string& text : texts) {
+        painter.drawText(MARGIN, y,
+                         QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        y += height;
+    }
+}
+
+void TConsole::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    const bool at_end = verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    updateRange();
+    if (at_end) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void TConsole::keyPressEvent(QKeyEvent* event) {
+    // A read-only memo: the keys only move the view.
+    QScrollBar* bar = verticalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Up: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Qt::Key_Down: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case Qt::Key_Home:
+        if (event->modifiers() & Qt::ControlModifier) bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        break;
+    case Qt::Key_End:
+        if (event->modifiers() & Qt::ControlModifier) bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 } // namespace orvale

@@ -1,27 +1,47 @@
 #pragma once
-// The output console's view: a read-only memo that shows a ConsoleModel.
-// Writers change the model on any thread; the model posts one notice per
-// batch of changes and the view copies them in here, on the window thread.
+// The output console's view: a read-only, black memo that shows a
+// ConsoleModel. Writers change the model on any thread; the model posts one
+// notice per batch of changes, and the view then only takes the new line
+// count and repaints the rows in sight, reading their text from the model.
+// So a console of a million lines costs the view nothing, appending stays
+// constant time, and clearing is as quick as clearing the model.
 #include "ConsoleModel.h"
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTimer>
 
 namespace orvale {
 
-class TConsole : public QPlainTextEdit {
+class TConsole : public QAbstractScrollArea {
 public:
     explicit TConsole(ConsoleModel& model, QWidget* parent = nullptr);
     ~TConsole() override;
 
-    // Copies the model's changes into the view now and scrolls to the
-    // line being written.
+    // Takes the model's changes now and scrolls to the line being written.
     void refresh();
+
+    // What the view shows when scrolled through: the model's lines as of the
+    // last refresh.
+    QStringList shownLines() const;
+    int shownLineCount() const { return static_cast<int>(shown_count_); }
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    int lineHeight() const;
+    int fullRows() const;
+    void updateRange();
+
     ConsoleModel& model_;
+    std::size_t shown_count_ = 0;
+    QElapsedTimer since_refresh_;
+    QTimer deferred_refresh_;
 };
 
 } // namespace orvale

@@ -241,8 +241,7 @@ public:
     }
     // The view shows every line of the model.
     bool view_caught_up() {
-        return form->Console->document()->blockCount() ==
-               form->consoleModel().console_line() + 1;
+        return form->Console->shownLineCount() == form->consoleModel().console_line() + 1;
     }
 
     QTemporaryDir folder;
@@ -469,7 +468,7 @@ void console_load(long lines) {
     const double scroll_mid = timed_repaint(w, [&] { bar->setValue(bar->maximum() / 2); });
     const double scroll_end = timed_repaint(w, [&] { bar->setValue(bar->maximum()); });
 
-    const int blocks = w.form->Console->document()->blockCount();
+    const int blocks = w.form->Console->shownLineCount();
     const auto clear_start = Clock::now();
     w.form->SpeedButton7->click();
     const double clear_ms = ms_between(clear_start, Clock::now());
@@ -491,7 +490,7 @@ void console_load(long lines) {
     std::printf("\n  10000 lines more after %ld: %8.1f ms (%.0f lines/s), view at %.1f ms\n",
                 lines, full_small_ms, 10000 / full_small_ms * 1000, caught_full);
     std::printf("  worst event-loop lateness while writing: %.1f ms\n", late);
-    std::printf("  RSS %.1f MiB -> %.1f MiB: %.1f MiB per million lines (view blocks %d)\n",
+    std::printf("  RSS %.1f MiB -> %.1f MiB: %.1f MiB per million lines (view shows %d lines)\n",
                 rss_before, rss_after, per_million, blocks);
     std::printf("  scroll with repaint: top %.2f ms, middle %.2f ms, bottom %.2f ms\n",
                 scroll_top, scroll_mid, scroll_end);

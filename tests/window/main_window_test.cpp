@@ -30,10 +30,7 @@ class MainWindowTest : public QObject {
     std::unique_ptr<TMainForm> form;
 
     QStringList consoleViewLines() const {
-        QStringList lines;
-        for (QTextBlock b = form->Console->document()->firstBlock(); b.isValid(); b = b.next())
-            lines << b.text();
-        return lines;
+        return form->Console->shownLines();
     }
     QStringList consoleModelLines() const {
         QStringList lines;
