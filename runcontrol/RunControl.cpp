@@ -28,7 +28,7 @@ const char* RunControl::request_line_input() {
     throw_if_ending();
     std::string text;
     if (!window_.take_input_text(text)) throw RunEnded{};
-    if (text.empty()) text = "0"; // never an empty answer
+    if (text.empty()) text.assign(1, '0'); // never an empty answer
     // Longer answers are cut to what the buffer holds.
     const std::size_t n = std::min<std::size_t>(text.size(), sizeof reply_buffer - 1);
     std::memcpy(reply_buffer, text.data(), n);

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -52,13 +53,19 @@ public:
 
     // A key as the user presses it, to whatever has the focus.
     void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        // Shortcuts reach an active window only (a dialog may just have closed).
+        form->activateWindow();
+        (void)QTest::qWaitForWindowActive(form.get());
         QWidget* target = QApplication::focusWidget();
         QTest::keyClick(target != nullptr ? target : form.get(), static_cast<Qt::Key>(key), mods);
     }
     // Puts a program into the editor and presses a key in it, as typing does.
     void typeProgram(const QByteArray& text) {
         form->SynEdit1->setFocus();
-        form->setEditorBytes(text);
+        form->setEditorBytes(QByteArray());
+        // Added as an edit, as typing does: the text counts as changed.
+        form->SynEdit1->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                                      static_cast<unsigned long>(text.size()), text.constData());
         QTest::keyClick(form->SynEdit1, Qt::Key_End);
     }
     // Typed, then Reset: the program is saved, loaded and ready (rsReset).
@@ -111,12 +118,16 @@ inline void answerInput(const QString& text, int key = 0,
     });
 }
 
-// Chooses `path` in the next file dialog.
+// Chooses `path` in the next file dialog (empty: the name it shows).
 inline void chooseFile(const QString& path) {
     onNextModal<QFileDialog>([path](QFileDialog* dialog) {
         // Replacing a file is confirmed in a box of its own.
-        onNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, 50);
-        dialog->selectFile(path);
+        const QString chosen = path.isEmpty() ? dialog->selectedFiles().value(0) : path;
+        if (dialog->acceptMode() == QFileDialog::AcceptSave && QFileInfo::exists(chosen))
+            onNextModal<QMessageBox>([](QMessageBox* box) {
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+            });
+        if (!path.isEmpty()) dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept(); // with its replace question
     });
 }
@@ -129,7 +140,7 @@ inline void cancelFileDialog() {
 inline void answerQuestion(QMessageBox::StandardButton button, QString* text = nullptr) {
     onNextModal<QMessageBox>([button, text](QMessageBox* box) {
         if (text != nullptr) *text = box->text();
-        box->button(button)->click();
+        if (QAbstractButton* chosen = box->button(button)) chosen->click();
     });
 }
 
