@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace orvale {
 
@@ -13,36 +14,51 @@ std::uint64_t start_of(std::uint64_t line) { return line >> 8; }
 std::size_t length_of(std::uint64_t line) { return static_cast<std::size_t>(line & 0xFF); }
 } // namespace
 
+ConsoleModel::~ConsoleModel() {
+    if (release_.joinable()) release_.join();
+}
+
 std::uint64_t ConsoleModel::text_end() const {
-    return chunks_.empty() ? 0 : (chunks_.size() - 1) * CHUNK + used_;
+    return text_.chunks.empty() ? 0 : (text_.chunks.size() - 1) * CHUNK + text_.used;
 }
 
 void ConsoleModel::clear() {
-    lines_.clear();
-    chunks_.clear();
-    used_ = 0;
+    if (text_.count == 0) return;
+    // Freeing hundreds of megabytes takes the kernel a while; the window
+    // thread and the writer only wait for the swap. A clear right after
+    // another waits for the first release, which has long finished by then.
+    if (release_.joinable()) release_.join();
+    try {
+        release_ = std::thread([old = std::move(text_)]() mutable { old = Storage{}; });
+    } catch (const std::system_error&) {
+        // No thread to be had: the storage was freed here instead.
+    }
+    text_ = Storage{};
 }
 
 void ConsoleModel::add_line() {
-    lines_.push_back(text_end() << 8);
-    console_line_ = lines_.size() - 1;
+    if (text_.count % INDEX_BLOCK == 0)
+        text_.index.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(INDEX_BLOCK));
+    ++text_.count;
+    last_line() = text_end() << 8;
+    console_line_ = text_.count - 1;
     mark_changed(console_line_);
 }
 
 void ConsoleModel::append(char c) {
-    std::uint64_t& line = lines_.back();
-    std::size_t length = length_of(line);
-    if (chunks_.empty() || used_ == CHUNK) {
+    std::uint64_t& line = last_line();
+    const std::size_t length = length_of(line);
+    if (text_.chunks.empty() || text_.used == CHUNK) {
         // The last line always ends the text, so it moves whole into the new
         // chunk: no line straddles two.
         auto chunk = std::make_unique_for_overwrite<char[]>(CHUNK);
         if (length > 0)
-            std::memcpy(chunk.get(), chunks_.back().get() + (CHUNK - length), length);
-        chunks_.push_back(std::move(chunk));
-        used_ = length;
+            std::memcpy(chunk.get(), text_.chunks.back().get() + (CHUNK - length), length);
+        text_.chunks.push_back(std::move(chunk));
+        text_.used = length;
         line = (text_end() - length) << 8 | length;
     }
-    chunks_.back()[used_++] = c;
+    text_.chunks.back()[text_.used++] = c;
     ++line;
 }
 
@@ -55,18 +71,18 @@ void ConsoleModel::mark_changed(std::size_t line) {
 }
 
 std::string_view ConsoleModel::line_text(std::size_t index) const {
-    const std::uint64_t line = lines_[index];
+    const std::uint64_t line = line_at(index);
     const std::size_t length = length_of(line);
     if (length == 0) return {};
     const std::uint64_t start = start_of(line);
-    return {chunks_[start / CHUNK].get() + start % CHUNK, length};
+    return {text_.chunks[start / CHUNK].get() + start % CHUNK, length};
 }
 
 int ConsoleModel::console_write(const char* text) {
     std::lock_guard lock(mutex_);
     // Only a banner adds the first line; a write before any banner still
     // needs a line to go to.
-    if (lines_.empty()) add_line();
+    if (text_.count == 0) add_line();
     int count = 0;
     for (const char* p = text; *p != '\0'; ++p) {
         const char c = *p;
@@ -75,7 +91,7 @@ int ConsoleModel::console_write(const char* text) {
         ++count;
         append(c);
         mark_changed(console_line_);
-        if (length_of(lines_.back()) > WRAP_WIDTH) add_line();
+        if (length_of(last_line()) > WRAP_WIDTH) add_line();
     }
     return count;
 }
@@ -106,15 +122,15 @@ void ConsoleModel::console_banner() {
 std::vector<std::string> ConsoleModel::lines() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> all;
-    all.reserve(lines_.size());
-    for (std::size_t i = 0; i < lines_.size(); ++i) all.emplace_back(line_text(i));
+    all.reserve(text_.count);
+    for (std::size_t i = 0; i < text_.count; ++i) all.emplace_back(line_text(i));
     return all;
 }
 
 std::vector<std::string> ConsoleModel::lines(std::size_t first, std::size_t count) const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> some;
-    for (std::size_t i = first; i < lines_.size() && i - first < count; ++i)
+    for (std::size_t i = first; i < text_.count && i - first < count; ++i)
         some.emplace_back(line_text(i));
     return some;
 }
@@ -126,14 +142,14 @@ int ConsoleModel::console_line() const {
 
 std::size_t ConsoleModel::line_count() const {
     std::lock_guard lock(mutex_);
-    return lines_.size();
+    return text_.count;
 }
 
 ConsoleModel::Summary ConsoleModel::take_summary_locked() {
     Summary summary;
     summary.rebuild = rebuild_;
-    summary.first = rebuild_ ? 0 : std::min(first_changed_, lines_.size());
-    summary.count = lines_.size();
+    summary.first = rebuild_ ? 0 : std::min(first_changed_, text_.count);
+    summary.count = text_.count;
     rebuild_ = false;
     first_changed_ = NOTHING_CHANGED;
     notice_pending_ = false;
@@ -151,7 +167,7 @@ ConsoleModel::Changes ConsoleModel::take_changes() {
     Changes changes;
     changes.rebuild = summary.rebuild;
     changes.first = summary.first;
-    for (std::size_t i = changes.first; i < lines_.size(); ++i)
+    for (std::size_t i = changes.first; i < text_.count; ++i)
         changes.lines.emplace_back(line_text(i));
     return changes;
 }

@@ -7,21 +7,27 @@
 // Only the last line ever changes (output always goes to the line added
 // last), so the characters of all lines lie one after the other in large
 // chunks and a line is an offset and a length: a console of a million lines
-// costs its characters plus 8 bytes a line, and clearing it frees a few
-// chunks instead of a million strings.
+// costs its characters plus 8 bytes a line. Clearing hands the old chunks to
+// a thread that frees them, so it takes the same short time however many
+// lines a program printed.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace orvale {
 
 class ConsoleModel {
 public:
+    ConsoleModel() = default;
+    ~ConsoleModel();
+    ConsoleModel(const ConsoleModel&) = delete;
+    ConsoleModel& operator=(const ConsoleModel&) = delete;
+
     // A line is closed once it holds more than this many characters.
     static constexpr std::size_t WRAP_WIDTH = 48;
 
@@ -68,6 +74,17 @@ public:
 
 private:
     static constexpr std::size_t CHUNK = std::size_t{1} << 20;
+    static constexpr std::size_t INDEX_BLOCK = std::size_t{1} << 16; // lines per index block
+
+    // The lines' text and their index.
+    struct Storage {
+        // Each line: its first character's offset in the chunks (shifted
+        // left by 8) and its length (low 8 bits, at most WRAP_WIDTH + 1).
+        std::vector<std::unique_ptr<std::uint64_t[]>> index;
+        std::size_t count = 0; // lines
+        std::vector<std::unique_ptr<char[]>> chunks;
+        std::size_t used = 0; // characters in the last chunk
+    };
 
     void clear();
     void add_line();
@@ -77,12 +94,17 @@ private:
     std::string_view line_text(std::size_t index) const;
     std::uint64_t text_end() const;
 
+    std::uint64_t& line(std::size_t index) {
+        return text_.index[index / INDEX_BLOCK][index % INDEX_BLOCK];
+    }
+    std::uint64_t line_at(std::size_t index) const {
+        return text_.index[index / INDEX_BLOCK][index % INDEX_BLOCK];
+    }
+    std::uint64_t& last_line() { return line(text_.count - 1); }
+
     mutable std::mutex mutex_;
-    // Each line: its first character's offset in the chunks (shifted left by
-    // 8) and its length (low 8 bits, at most WRAP_WIDTH + 1).
-    std::deque<std::uint64_t> lines_;
-    std::vector<std::unique_ptr<char[]>> chunks_;
-    std::size_t used_ = 0;          // characters in the last chunk
+    Storage text_;
+    std::thread release_; // frees the storage of the last clear
     std::size_t console_line_ = 0; // the line output is appended to
     bool rebuild_ = true;
     std::size_t first_changed_ = 0;

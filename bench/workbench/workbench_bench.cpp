@@ -126,8 +126,9 @@ void serve_for(double ms) {
 // not the moment the window thread gets round to seeing it.
 class Watch {
 public:
-    explicit Watch(std::vector<std::function<bool()>> wanted)
-        : wanted_(std::move(wanted)), seen_(wanted_.size()) {
+    // `poll_us`: a finer look costs the interpreter more of a shared CPU.
+    explicit Watch(std::vector<std::function<bool()>> wanted, int poll_us = 50)
+        : wanted_(std::move(wanted)), seen_(wanted_.size()), poll_(poll_us) {
         thread_ = std::thread([this] { watch(); });
     }
     Watch(RunControl& run, const std::vector<TRunState>& states)
@@ -159,11 +160,12 @@ private:
                 if (seen_[i].load() == 0 && wanted_[i]())
                     seen_[i].store(Clock::now().time_since_epoch().count());
             if (all_seen()) return;
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::sleep_for(poll_);
         }
     }
     std::vector<std::function<bool()>> wanted_;
     std::vector<std::atomic<Clock::rep>> seen_;
+    std::chrono::microseconds poll_;
     std::atomic<bool> quit_{false};
     std::thread thread_;
 };
@@ -282,14 +284,19 @@ SpeedRow measure_workload(Window& w, LatenessProbe& probe, const std::string& ru
         w.form->SpeedButton7Click(); // each run starts on a cleared console
         serve_for(20);
         RunControl& run = w.run();
+        const int started = run.threads_started();
         Watch watch({[&run] { return run.state() == rsIdle; },
-                     [&run] { return !run.run_alive(); }});
+                     [&run, started] { return run.threads_started() > started && !run.run_alive(); }},
+                    250);
         probe.start();
         const auto start = Clock::now();
         w.press(Qt::Key_F9);
         serve_until([&] { return watch.all_seen(); });
         window_times.push_back(ms_between(start, watch.when(0)));
         thread_times.push_back(ms_between(start, watch.when(1)));
+        std::fprintf(stderr, "  %s run %d: runner %.1f ms, window %.1f ms, thread %.1f ms\n",
+                     name.c_str(), i + 1, runner_times.back(), window_times.back(),
+                     thread_times.back());
         // The view catches up and the finished run is saved and reloaded.
         serve_until([&] {
             return w.view_caught_up() && w.form->interpreter().RunState.load() == rsReset;
