@@ -137,3 +137,40 @@ TEST(ConsoleModelTest, ClearWhileAnotherThreadWritesKeepsWritingBelowBanner) {
 
 } // namespace
 } // namespace orvale
+
+namespace orvale {
+namespace {
+
+// The model keeps its text in large blocks; a line that is being written
+// when a block fills moves to the next one. Millions of characters, in lines
+// of every length and in one long wrapped write, must read back unchanged,
+// also after a clear.
+TEST(ConsoleModelTest, LargeOutputReadsBackAcrossStorageBlocks) {
+    ConsoleModel console;
+    for (int round = 0; round < 2; ++round) {
+        console.console_banner();
+        std::vector<std::string> expected = console.lines();
+        expected.pop_back(); // the current, empty line is written next
+        std::string line;
+        for (int i = 0; i < 90000; ++i) {
+            line = std::to_string(i) + std::string(static_cast<std::size_t>(i % 41), 'a' + i % 26);
+            console.console_write((line + "\r\n").c_str());
+            expected.push_back(line);
+        }
+        // Three million characters in one write: lines of 49, the last shorter.
+        const std::string flood(3000000, 'z');
+        EXPECT_EQ(console.console_write(flood.c_str()), 3000000);
+        for (std::size_t left = flood.size(); left > 0; left -= std::min<std::size_t>(left, 49))
+            expected.push_back(std::string(std::min<std::size_t>(left, 49), 'z'));
+
+        const std::vector<std::string> lines = console.lines();
+        ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(lines[i], expected[i]) << "line " << i << ", round " << round;
+        EXPECT_EQ(console.console_line(), static_cast<int>(lines.size()) - 1);
+        EXPECT_EQ(console.lines(12, 2), (std::vector<std::string>{"2cc", "3ddd"}));
+    }
+}
+
+} // namespace
+} // namespace orvale
