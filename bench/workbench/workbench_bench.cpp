@@ -14,7 +14,7 @@
 //
 // It measures and prints; it does not judge. Usage:
 //   workbench_bench [--runs N] [--lines N] [--stops N] [--only speed,stop,console]
-//                   [--names primes,loops,gosub,print] [--endless SECONDS]
+//                   [--names primes,loops,gosub,print] [--endless SECONDS [--silent]]
 //                   [--runner PATH] [--workloads DIR]
 #include "Application.h"
 #include "ConsoleView.h"
@@ -522,18 +522,22 @@ double type_into_grid(Window& w, int row, const QString& text) {
     return ms_between(start, Clock::now());
 }
 
-void endless(int seconds) {
+// `silent`: the same loop without its PRINT, to tell the printing's share of
+// the event loop's lateness from the machine's.
+void endless(int seconds, bool silent) {
     Window w;
     LatenessProbe probe;
     // Q is never written by the program: the grid edit shows in the variables.
     w.open(QStringLiteral("endless.bas"),
-           "10 PRINT \"endless \";A;\" \";Q\r\nA=A+1\r\nGOTO 10\r\n");
+           silent ? "10 A=A+1\r\nGOTO 10\r\n"
+                  : "10 PRINT \"endless \";A;\" \";Q\r\nA=A+1\r\nGOTO 10\r\n");
     w.form->SpeedButton7Click();
     serve_for(50);
     const double rss_start = rss_mib();
     w.press(Qt::Key_F9);
     probe.start();
-    std::printf("\nEndless printing for %d s (Clear Console at %d s)\n", seconds, seconds / 2);
+    std::printf("\nEndless %s for %d s (Clear Console at %d s)\n", silent ? "loop, silent" : "printing",
+                seconds, seconds / 2);
     std::printf("%6s %12s %10s %12s %14s %10s\n", "s", "lines", "RSS MiB", "MiB/M lines",
                 "worst late ms", "grid ms");
     long lines_at_clear = 0;
@@ -583,6 +587,7 @@ int main(int argc, char** argv) {
     std::string only = "speed,stop,console";
     std::string names = "primes,loops,gosub,print";
     int runs = 3, endless_seconds = 0, stop_count = 10;
+    bool silent = false;
     long lines = 1000000;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -595,13 +600,14 @@ int main(int argc, char** argv) {
         else if (a == "--endless" && has_value) {
             endless_seconds = std::max(2, std::atoi(argv[++i]));
             only = "";
-        } else if (a == "--runner" && has_value) runner = argv[++i];
+        } else if (a == "--silent") silent = true;
+        else if (a == "--runner" && has_value) runner = argv[++i];
         else if (a == "--workloads" && has_value) workloads = argv[++i];
         else {
             std::fprintf(stderr,
                          "usage: workbench_bench [--runs N] [--lines N] [--stops N] "
                          "[--only speed,stop,console] [--names primes,loops,gosub,print] "
-                         "[--endless SECONDS] [--runner PATH] "
+                         "[--endless SECONDS [--silent]] [--runner PATH] "
                          "[--workloads DIR]\n");
             return 2;
         }
@@ -610,6 +616,6 @@ int main(int argc, char** argv) {
     if (only.find("speed") != std::string::npos) speed(runner, workloads, runs, names);
     if (only.find("stop") != std::string::npos) stop_latency(stop_count);
     if (only.find("console") != std::string::npos) console_load(lines);
-    if (endless_seconds > 0) endless(endless_seconds);
+    if (endless_seconds > 0) endless(endless_seconds, silent);
     return 0;
 }
