@@ -59,6 +59,9 @@ void RunControl::pause_point(Interpreter& interp) {
         // Reset before publishing rsStopped: a command that sees rsStopped
         // and sets ResumeEvent is never lost.
         resume_.reset();
+        // end_run may have set ResumeEvent before the reset above (while a
+        // hand-over was under way): its flag is set by then, so look again.
+        if (ending()) throw RunEnded{};
         paused_.store(true);
         // Only the request seen above becomes rsStopped; a newer state that a
         // command stored meanwhile is acted on instead.

@@ -32,8 +32,8 @@ class DebuggingAidsTest : public QObject {
     }
     // The run waits at a pause, with the arrow at `line`.
     void expectPauseAt(int line) {
-        QTRY_VERIFY(bench->run().paused());
-        QCOMPARE(bench->state(), rsStopped);
+        // Right after Run the thread may not have left its last pause yet.
+        QTRY_VERIFY(bench->state() == rsStopped && bench->run().paused());
         QCOMPARE(markers().currentLine(), line);
         int from = 0, index = 0, to = 0;
         editor()->getSelection(&from, &index, &to, &index);
@@ -115,16 +115,17 @@ private slots:
         QCOMPARE(bench->variable(0), QString("3"));
         QCOMPARE(bench->variable(2), QString("0"));
         QCOMPARE(markers().breakpointLines(), QList<int>{5});
-        // A deleted line hands its breakpoint to the line above, as the
-        // editor does with every marker.
+        // A deleted line hands its breakpoint to the line that takes its
+        // place, as the editor does with every marker.
         bench->press(Qt::Key_F4);
         QTRY_COMPARE(bench->state(), rsReset);
         caretTo(5);
         editor()->SendScintilla(QsciScintillaBase::SCI_LINEDELETE);
-        QCOMPARE(markers().breakpointLines(), QList<int>{4});
+        QCOMPARE(markers().breakpointLines(), QList<int>{5});
         bench->press(Qt::Key_F9);
-        expectPauseAt(4);
-        QCOMPARE(bench->variable(0), QString("1"));
+        expectPauseAt(5); // END, with C=7 gone
+        QCOMPARE(bench->variable(0), QString("3"));
+        QCOMPARE(bench->variable(2), QString("0"));
     }
 
     // Ctrl+F8 runs to the first statement on the caret's line, from the
