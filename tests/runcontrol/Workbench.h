@@ -127,7 +127,12 @@ inline void chooseFile(const QString& path) {
             onNextModal<QMessageBox>([](QMessageBox* box) {
                 if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
             });
-        if (!path.isEmpty()) dialog->selectFile(path);
+        // Typed into the name field: selectFile works late, once the dialog
+        // has read the folder.
+        if (!path.isEmpty()) {
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(path);
+            else dialog->selectFile(path);
+        }
         static_cast<QDialog*>(dialog)->accept(); // with its replace question
     });
 }

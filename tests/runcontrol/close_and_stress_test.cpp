@@ -21,7 +21,7 @@ class CloseAndStressTest : public QObject {
         } else if (where == "paused") {
             bench->loadProgram("10 A=A+1\r\nGOTO 10");
             bench->press(Qt::Key_F8);
-            QTRY_VERIFY(bench->run().paused());
+            QTRY_VERIFY(bench->run().paused() && bench->state() == rsStopped);
         } else if (where == "delay") {
             bench->loadProgram("PRINT \"D\"\r\nDELAY 32767\r\nEND");
             bench->press(Qt::Key_F9);

@@ -105,6 +105,7 @@ private slots:
         QTRY_COMPARE(bench->selectedText(), QStringLiteral("A=1\n"));
         bench->press(Qt::Key_F8);
         QTRY_COMPARE(bench->selectedText(), QStringLiteral("B=2\n"));
+        QTRY_COMPARE(bench->state(), rsStopped); // the line shows just before the pause
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), rsReset);
         QCOMPARE(fileBytes(name), QByteArray("A=1\nB=2\nEND")); // run and reload kept LF

@@ -35,7 +35,7 @@ class RunCommandsTest : public QObject {
         if (start == "running") bench->press(Qt::Key_F9);
         if (start == "stopped") {
             bench->press(Qt::Key_F8);
-            QTRY_VERIFY(bench->run().paused());
+            QTRY_VERIFY(bench->run().paused() && bench->state() == rsStopped);
         }
     }
 
