@@ -15,8 +15,9 @@
 namespace orvale {
 
 bool TMainForm::event(QEvent* event) {
+    // Before the type is read: the interpreter thread wrote the whole event.
+    mark_received(event);
     if (event->type() == static_cast<QEvent::Type>(WM_INTERPRETER)) {
-        mark_received(event);
         WMInterpreter(*static_cast<TMessage*>(event));
         return true;
     }
