@@ -196,7 +196,10 @@ private slots:
         bench->form->devices().CheckBox1->click();
         QVERIFY(bench->form->devices().read_input(126));
         bench->form->SpeedButton7->click(); // Clear Console
-        QTRY_VERIFY(bench->console().size() < 30);
+        // The program goes on printing at full speed meanwhile: the banner at
+        // the top shows the clear, however many lines follow it by now.
+        const auto bannerLine = [&] { return bench->form->consoleModel().lines(9, 1).at(0); };
+        QTRY_COMPARE(bannerLine(), std::string("Orvale Console"));
         QCOMPARE(bench->state(), rsRunning);
         bench->form->SpeedButton3->click(); // Stop
         QCOMPARE(bench->state(), rsStopped);
