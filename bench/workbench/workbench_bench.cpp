@@ -83,14 +83,30 @@ public:
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const auto now = Clock::now();
-            worst_ = std::max(worst_, ms_between(last_, now) - 10.0);
+            const double late = ms_between(last_, now) - 10.0;
+            worst_ = std::max(worst_, late);
+            ticks_.emplace_back(now, late);
             last_ = now;
         });
     }
     void start() {
         worst_ = 0;
+        ticks_.clear();
         last_ = Clock::now();
         timer_.start();
+    }
+    // The worst lateness of the ticks before `end`, and of the wait from the
+    // last of them to `end`: a finished run's save and reload sleeps 50 ms on
+    // the window thread by design, after the run.
+    double worst_before(Clock::time_point end) const {
+        double worst = 0;
+        Clock::time_point last = end;
+        for (const auto& [when, late] : ticks_) {
+            if (when > end) break;
+            worst = std::max(worst, late);
+            last = when;
+        }
+        return std::max(worst, ms_between(last, end) - 10.0);
     }
     void stop() { timer_.stop(); }
     // The worst so far, and a fresh start for the next interval.
@@ -104,6 +120,7 @@ private:
     QTimer timer_;
     Clock::time_point last_;
     double worst_ = 0;
+    std::vector<std::pair<Clock::time_point, double>> ticks_;
 };
 
 // Serves the window's events, blocking between them (a spinning window
@@ -301,7 +318,7 @@ SpeedRow measure_workload(Window& w, LatenessProbe& probe, const std::string& ru
         serve_until([&] {
             return w.view_caught_up() && w.form->interpreter().RunState.load() == rsReset;
         });
-        row.lateness_ms = std::max(row.lateness_ms, probe.take());
+        row.lateness_ms = std::max(row.lateness_ms, probe.worst_before(watch.when(0)));
         probe.stop();
         window_check = last_line_with(w.form->consoleModel().lines(), "check");
     }
@@ -327,7 +344,8 @@ void speed(const std::string& runner, const std::string& dir, int runs,
     }
     std::printf("\nSpeed: F9 in the window vs %s --no-delay (median of %d runs)\n",
                 runner.c_str(), runs);
-    std::printf("(window: F9 to the end notice served; thread: F9 to the interpreter thread's end)\n");
+    std::printf("(window: F9 to the end notice served; thread: F9 to the interpreter thread's end;\n"
+                " lateness of a 10 ms timer from F9 to the end notice)\n");
     std::printf("%-8s %10s %10s %10s %7s %14s %7s\n", "workload", "runner ms", "window ms",
                 "thread ms", "ratio", "worst late ms", "result");
     for (const SpeedRow& r : rows)
