@@ -22,7 +22,7 @@
 namespace orvale {
 
 class ConsoleModel {
-public:
+  public:
     ConsoleModel() = default;
     ~ConsoleModel();
     ConsoleModel(const ConsoleModel&) = delete;
@@ -72,7 +72,7 @@ public:
     // model. Empty to stop notices.
     void set_change_notice(std::function<void()> notice);
 
-private:
+  private:
     static constexpr std::size_t CHUNK = std::size_t{1} << 20;
     static constexpr std::size_t INDEX_BLOCK = std::size_t{1} << 16; // lines per index block
 
@@ -104,7 +104,7 @@ private:
 
     mutable std::mutex mutex_;
     Storage text_;
-    std::thread release_; // frees the storage of the last clear
+    std::thread release_;          // frees the storage of the last clear
     std::size_t console_line_ = 0; // the line output is appended to
     bool rebuild_ = true;
     std::size_t first_changed_ = 0;

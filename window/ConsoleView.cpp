@@ -48,15 +48,19 @@ TConsole::TConsole(ConsoleModel& model, QWidget* parent)
     refresh();
 }
 
-TConsole::~TConsole() { model_.set_change_notice({}); }
+TConsole::~TConsole() {
+    model_.set_change_notice({});
+}
 
 bool TConsole::event(QEvent* event) {
     mark_received(event);
     if (event->type() == refresh_event_type()) {
         // The model posts no more notices until the next take, so a deferred
         // refresh still sees every change.
-        const qint64 since = since_refresh_.isValid() ? since_refresh_.elapsed() : REFRESH_INTERVAL_MS;
-        if (since >= REFRESH_INTERVAL_MS) refresh();
+        const qint64 since =
+            since_refresh_.isValid() ? since_refresh_.elapsed() : REFRESH_INTERVAL_MS;
+        if (since >= REFRESH_INTERVAL_MS)
+            refresh();
         else if (!deferred_refresh_.isActive())
             deferred_refresh_.start(static_cast<int>(REFRESH_INTERVAL_MS - since));
         return true;
@@ -64,7 +68,9 @@ bool TConsole::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-int TConsole::lineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
+int TConsole::lineHeight() const {
+    return std::max(1, fontMetrics().lineSpacing());
+}
 
 int TConsole::fullRows() const {
     return std::max(1, (viewport()->height() - 2 * MARGIN) / lineHeight());
@@ -82,8 +88,7 @@ void TConsole::refresh() {
     deferred_refresh_.stop();
     since_refresh_.start();
     const ConsoleModel::Summary changes = model_.take_summary();
-    if (!changes.rebuild && changes.first >= changes.count && changes.count == shown_count_)
-        return;
+    if (!changes.rebuild && changes.first >= changes.count && changes.count == shown_count_) return;
     shown_count_ = changes.count;
     updateRange();
     // Follow the line being written, which is always the last.
@@ -129,17 +134,29 @@ void TConsole::keyPressEvent(QKeyEvent* event) {
     // A read-only memo: the keys only move the view.
     QScrollBar* bar = verticalScrollBar();
     switch (event->key()) {
-    case Qt::Key_Up: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case Qt::Key_Down: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
-    case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case Qt::Key_Up:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Down:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
     case Qt::Key_Home:
-        if (event->modifiers() & Qt::ControlModifier) bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        if (event->modifiers() & Qt::ControlModifier)
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
         break;
     case Qt::Key_End:
-        if (event->modifiers() & Qt::ControlModifier) bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        if (event->modifiers() & Qt::ControlModifier)
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
         break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     }
     event->accept();
 }

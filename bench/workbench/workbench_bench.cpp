@@ -77,7 +77,7 @@ double rss_mib() {
 // The worst lateness of a 10 ms timer on the window thread: how long the
 // event loop was kept from serving it beyond its period.
 class LatenessProbe {
-public:
+  public:
     LatenessProbe() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(10);
@@ -116,7 +116,7 @@ public:
         return w;
     }
 
-private:
+  private:
     QTimer timer_;
     Clock::time_point last_;
     double worst_ = 0;
@@ -142,14 +142,13 @@ void serve_for(double ms) {
 // held: the interpreter's side of a transition (RunState, the thread's end),
 // not the moment the window thread gets round to seeing it.
 class Watch {
-public:
+  public:
     // `poll_us`: a finer look costs the interpreter more of a shared CPU.
     explicit Watch(std::vector<std::function<bool()>> wanted, int poll_us = 50)
         : wanted_(std::move(wanted)), seen_(wanted_.size()), poll_(poll_us) {
         thread_ = std::thread([this] { watch(); });
     }
-    Watch(RunControl& run, const std::vector<TRunState>& states)
-        : Watch(conditions(run, states)) {}
+    Watch(RunControl& run, const std::vector<TRunState>& states) : Watch(conditions(run, states)) {}
     ~Watch() {
         quit_.store(true);
         thread_.join();
@@ -164,11 +163,12 @@ public:
         return true;
     }
 
-private:
+  private:
     static std::vector<std::function<bool()>> conditions(RunControl& run,
                                                          const std::vector<TRunState>& states) {
         std::vector<std::function<bool()>> c;
-        for (TRunState s : states) c.push_back([&run, s] { return run.state() == s; });
+        for (TRunState s : states)
+            c.push_back([&run, s] { return run.state() == s; });
         return c;
     }
     void watch() {
@@ -188,14 +188,15 @@ private:
 };
 
 // The runner on one file: wall time from spawn to exit, its output in `out`.
-double time_runner(const std::string& runner, const std::string& program,
-                   const std::string& out, int& status) {
+double time_runner(const std::string& runner, const std::string& program, const std::string& out,
+                   int& status) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> args = {runner, "--no-delay", program};
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     const auto start = Clock::now();
@@ -219,14 +220,15 @@ std::string last_line_with(const std::vector<std::string>& lines, const std::str
 std::vector<std::string> file_lines(const std::string& path) {
     std::vector<std::string> lines;
     std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
 // The window with its input dialog, in a folder of its own: a finished run
 // saves the editor back to the program's file.
 class Window {
-public:
+  public:
     Window() {
         QDir::setCurrent(folder.path());
         form = std::make_unique<TMainForm>();
@@ -302,9 +304,10 @@ SpeedRow measure_workload(Window& w, LatenessProbe& probe, const std::string& ru
         serve_for(20);
         RunControl& run = w.run();
         const int started = run.threads_started();
-        Watch watch({[&run] { return run.state() == rsIdle; },
-                     [&run, started] { return run.threads_started() > started && !run.run_alive(); }},
-                    250);
+        Watch watch(
+            {[&run] { return run.state() == rsIdle; },
+             [&run, started] { return run.threads_started() > started && !run.run_alive(); }},
+            250);
         probe.start();
         const auto start = Clock::now();
         w.press(Qt::Key_F9);
@@ -315,9 +318,8 @@ SpeedRow measure_workload(Window& w, LatenessProbe& probe, const std::string& ru
                      name.c_str(), i + 1, runner_times.back(), window_times.back(),
                      thread_times.back());
         // The view catches up and the finished run is saved and reloaded.
-        serve_until([&] {
-            return w.view_caught_up() && w.form->interpreter().RunState.load() == rsReset;
-        });
+        serve_until(
+            [&] { return w.view_caught_up() && w.form->interpreter().RunState.load() == rsReset; });
         row.lateness_ms = std::max(row.lateness_ms, probe.worst_before(watch.when(0)));
         probe.stop();
         window_check = last_line_with(w.form->consoleModel().lines(), "check");
@@ -332,8 +334,7 @@ SpeedRow measure_workload(Window& w, LatenessProbe& probe, const std::string& ru
     return row;
 }
 
-void speed(const std::string& runner, const std::string& dir, int runs,
-           const std::string& names) {
+void speed(const std::string& runner, const std::string& dir, int runs, const std::string& names) {
     Window w;
     LatenessProbe probe;
     std::vector<SpeedRow> rows;
@@ -342,10 +343,11 @@ void speed(const std::string& runner, const std::string& dir, int runs,
         rows.push_back(measure_workload(w, probe, runner, dir, name, runs));
         std::fprintf(stderr, "  %s done\n", name);
     }
-    std::printf("\nSpeed: F9 in the window vs %s --no-delay (median of %d runs)\n",
-                runner.c_str(), runs);
-    std::printf("(window: F9 to the end notice served; thread: F9 to the interpreter thread's end;\n"
-                " lateness of a 10 ms timer from F9 to the end notice)\n");
+    std::printf("\nSpeed: F9 in the window vs %s --no-delay (median of %d runs)\n", runner.c_str(),
+                runs);
+    std::printf(
+        "(window: F9 to the end notice served; thread: F9 to the interpreter thread's end;\n"
+        " lateness of a 10 ms timer from F9 to the end notice)\n");
     std::printf("%-8s %10s %10s %10s %7s %14s %7s\n", "workload", "runner ms", "window ms",
                 "thread ms", "ratio", "worst late ms", "result");
     for (const SpeedRow& r : rows)
@@ -384,8 +386,10 @@ StopFigures stop_trials(Window& w, const QByteArray& program, int trials) {
         serve_for(150);
         bool paused = false;
         const double ms = stop_once(w, paused);
-        if (!paused || ms < 0) ++f.not_paused;
-        else f.latencies.push_back(ms);
+        if (!paused || ms < 0)
+            ++f.not_paused;
+        else
+            f.latencies.push_back(ms);
         w.press(Qt::Key_F9); // resumes the paused run
     }
     serve_for(50);
@@ -508,17 +512,18 @@ void console_load(long lines) {
                 lines, std::strlen("000000    234/ 411 -234:250"));
     std::printf("  10000 lines into a cleared console: %8.1f ms (%.0f lines/s)\n", small_ms,
                 10000 / small_ms * 1000);
-    std::printf("  %ld lines: writes %8.1f ms (%.0f lines/s), view caught up at %.1f ms\n",
-                lines, write_ms, static_cast<double>(lines) / write_ms * 1000, caught);
+    std::printf("  %ld lines: writes %8.1f ms (%.0f lines/s), view caught up at %.1f ms\n", lines,
+                write_ms, static_cast<double>(lines) / write_ms * 1000, caught);
     std::printf("  per tenth (ms):");
-    for (double c : chunks) std::printf(" %.0f", c);
-    std::printf("\n  10000 lines more after %ld: %8.1f ms (%.0f lines/s), view at %.1f ms\n",
-                lines, full_small_ms, 10000 / full_small_ms * 1000, caught_full);
+    for (double c : chunks)
+        std::printf(" %.0f", c);
+    std::printf("\n  10000 lines more after %ld: %8.1f ms (%.0f lines/s), view at %.1f ms\n", lines,
+                full_small_ms, 10000 / full_small_ms * 1000, caught_full);
     std::printf("  worst event-loop lateness while writing: %.1f ms\n", late);
     std::printf("  RSS %.1f MiB -> %.1f MiB: %.1f MiB per million lines (view shows %d lines)\n",
                 rss_before, rss_after, per_million, blocks);
-    std::printf("  scroll with repaint: top %.2f ms, middle %.2f ms, bottom %.2f ms\n",
-                scroll_top, scroll_mid, scroll_end);
+    std::printf("  scroll with repaint: top %.2f ms, middle %.2f ms, bottom %.2f ms\n", scroll_top,
+                scroll_mid, scroll_end);
     std::printf("  Clear Console: %.1f ms, shown after %.1f ms; RSS then %.1f MiB\n", clear_ms,
                 clear_shown_ms, rss_cleared);
     std::fflush(stdout);
@@ -554,8 +559,8 @@ void endless(int seconds, bool silent) {
     const double rss_start = rss_mib();
     w.press(Qt::Key_F9);
     probe.start();
-    std::printf("\nEndless %s for %d s (Clear Console at %d s)\n", silent ? "loop, silent" : "printing",
-                seconds, seconds / 2);
+    std::printf("\nEndless %s for %d s (Clear Console at %d s)\n",
+                silent ? "loop, silent" : "printing", seconds, seconds / 2);
     std::printf("%6s %12s %10s %12s %14s %10s\n", "s", "lines", "RSS MiB", "MiB/M lines",
                 "worst late ms", "grid ms");
     long lines_at_clear = 0;
@@ -576,8 +581,8 @@ void endless(int seconds, bool silent) {
         const double rss = rss_mib();
         if (s == seconds / 2 + 1) rss_after_clear = rss;
         std::printf("%6d %12ld %10.1f %12.1f %14.1f %10s\n", s, lines, rss,
-                    lines > 1000 ? (rss - rss_start) * 1e6 / static_cast<double>(lines) : 0.0,
-                    late, grid_ms < 0 ? "" : QByteArray::number(grid_ms, 'f', 1).constData());
+                    lines > 1000 ? (rss - rss_start) * 1e6 / static_cast<double>(lines) : 0.0, late,
+                    grid_ms < 0 ? "" : QByteArray::number(grid_ms, 'f', 1).constData());
         std::fflush(stdout);
     }
     probe.stop();
@@ -610,27 +615,35 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
-        if (a == "--runs" && has_value) runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--lines" && has_value) lines = std::max(10L, std::atol(argv[++i]));
-        else if (a == "--stops" && has_value) stop_count = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--only" && has_value) only = argv[++i];
-        else if (a == "--names" && has_value) names = argv[++i];
+        if (a == "--runs" && has_value)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--lines" && has_value)
+            lines = std::max(10L, std::atol(argv[++i]));
+        else if (a == "--stops" && has_value)
+            stop_count = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--only" && has_value)
+            only = argv[++i];
+        else if (a == "--names" && has_value)
+            names = argv[++i];
         else if (a == "--endless" && has_value) {
             endless_seconds = std::max(2, std::atoi(argv[++i]));
             only = "";
-        } else if (a == "--silent") silent = true;
-        else if (a == "--runner" && has_value) runner = argv[++i];
-        else if (a == "--workloads" && has_value) workloads = argv[++i];
+        } else if (a == "--silent")
+            silent = true;
+        else if (a == "--runner" && has_value)
+            runner = argv[++i];
+        else if (a == "--workloads" && has_value)
+            workloads = argv[++i];
         else {
-            std::fprintf(stderr,
-                         "usage: workbench_bench [--runs N] [--lines N] [--stops N] "
-                         "[--only speed,stop,console] [--names primes,loops,gosub,print] "
-                         "[--endless SECONDS [--silent]] [--runner PATH] "
-                         "[--workloads DIR]\n");
+            std::fprintf(stderr, "usage: workbench_bench [--runs N] [--lines N] [--stops N] "
+                                 "[--only speed,stop,console] [--names primes,loops,gosub,print] "
+                                 "[--endless SECONDS [--silent]] [--runner PATH] "
+                                 "[--workloads DIR]\n");
             return 2;
         }
     }
-    std::printf("workbench_bench: %d CPUs online\n", static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    std::printf("workbench_bench: %d CPUs online\n",
+                static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     if (only.find("speed") != std::string::npos) speed(runner, workloads, runs, names);
     if (only.find("stop") != std::string::npos) stop_latency(stop_count);
     if (only.find("console") != std::string::npos) console_load(lines);
