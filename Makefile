@@ -71,10 +71,11 @@ define fuzz-run
 	  mkdir -p build/fuzz/corpus/$$t; \
 	  regs=$$(find tests/fuzz/regressions/$$t -type f ! -name '.*' 2>/dev/null || true); \
 	  if [ -n "$$regs" ]; then echo "fuzz_$$t: regression inputs"; $(FUZZ_DIR)/fuzz_$$t $$regs; fi; \
-	  extra=; [ $$t != interpreter ] || extra="-max_len=12000 -dict=tests/fuzz/interpreter.dict"; \
+	  extra=; seeds=tests/fuzz/seeds/$$t; \
+	  [ $$t != interpreter ] || { extra="-max_len=12000 -dict=tests/fuzz/interpreter.dict"; seeds="$$seeds examples"; }; \
 	  echo "fuzz_$$t: $(1) s"; \
 	  $(FUZZ_DIR)/fuzz_$$t $$extra -max_total_time=$(1) -timeout=20 -print_final_stats=1 \
-	    build/fuzz/corpus/$$t tests/fuzz/seeds/$$t > build/fuzz/logs/$$t.log 2>&1 \
+	    build/fuzz/corpus/$$t $$seeds > build/fuzz/logs/$$t.log 2>&1 \
 	    || { tail -n 40 build/fuzz/logs/$$t.log; exit 1; }; \
 	  grep -E 'DONE|stat::number_of_executed_units' build/fuzz/logs/$$t.log || true; \
 	done

@@ -1,6 +1,7 @@
 #include "DevicePanel.h"
 
 #include "LampPictures.h"
+#include "PanelFrame.h"
 #include "WindowFonts.h"
 
 #include <QCheckBox>
@@ -11,14 +12,6 @@
 namespace orvale {
 
 namespace {
-
-QFrame* make_panel(QWidget* parent, int left, int top, int width, int height) {
-    auto* panel = new QFrame(parent);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(1);
-    panel->setGeometry(left, top, width, height);
-    return panel;
-}
 
 QLabel* make_label(QWidget* parent, const QString& text, int left, int top) {
     auto* label = new QLabel(text, parent);

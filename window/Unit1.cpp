@@ -2,6 +2,7 @@
 
 #include "ConsoleView.h"
 #include "Inputfrm.h"
+#include "PanelFrame.h"
 #include "StatusBar.h"
 #include "ToolButtonPictures.h"
 #include "Unit2.h"
@@ -22,18 +23,6 @@
 orvale::TMainForm* MainForm = nullptr;
 
 namespace orvale {
-
-namespace {
-
-QFrame* make_panel(QWidget* parent, int left, int top, int width, int height) {
-    auto* panel = new QFrame(parent);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(1);
-    panel->setGeometry(left, top, width, height);
-    return panel;
-}
-
-} // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Orvale Simulator"));
