@@ -19,13 +19,7 @@ EVAL_INLINE std::int16_t Interpreter::eval_atom() {
     if (token_type == VARIABLE) {
         result = variables.get(chars::variable_index(token[0]));
     } else if (token_type == NUMBER) {
-        // The leading digits, in 32-bit arithmetic that wraps, then the low
-        // 16 bits. Read from the text (the cursor stands right after the
-        // number) so a number longer than the token buffer keeps its value.
-        std::uint32_t value = 0;
-        for (const char* p = prog - token_len; chars::is_digit(*p); ++p)
-            value = value * 10u + static_cast<std::uint32_t>(*p - '0');
-        result = wrap16(static_cast<std::int32_t>(value));
+        result = number_value; // read by the tokenizer
     } else {
         report_error(0);
     }
@@ -99,7 +93,100 @@ std::int16_t Interpreter::eval_sum() {
     return result;
 }
 
+namespace {
+inline const char* skip_blanks(const char* p) {
+    while (*p == ' ' || *p == '\t') ++p;
+    return p;
+}
+} // namespace
+
+// The fast path reads the same characters the tokens would hold: a blank
+// run, then a one-character delimiter, a letter that a word end follows (a
+// variable) or digits that a word end follows (a number). Anything else (a
+// longer word, a quoted string whose text could start with an operator, a
+// number like 1.5, a missing operand, a division by zero) is left to the
+// token-by-token evaluator. Evaluating has no effect but its value, so
+// starting over is safe.
+EVAL_INLINE bool Interpreter::quick_unary(const char*& p, std::int16_t& out) {
+    const char* q = skip_blanks(p);
+    char c = *q;
+    const bool negate = c == '-';
+    if (c == '+' || c == '-') {
+        q = skip_blanks(q + 1);
+        c = *q;
+    }
+    std::int16_t value;
+    const std::uint8_t cls = chars::table[static_cast<unsigned char>(c)];
+    if (cls & chars::LETTER) {
+        if (!chars::ends_word(q[1])) return false;
+        value = variables.get(chars::variable_index(c));
+        ++q;
+    } else if (cls & chars::DIGIT) {
+        std::uint32_t digits = 0;
+        do {
+            digits = digits * 10u + static_cast<std::uint32_t>(*q - '0');
+            ++q;
+        } while (chars::is_digit(*q));
+        if (!chars::ends_word(*q)) return false;
+        value = wrap16(static_cast<std::int32_t>(digits));
+    } else if (c == '(') {
+        ++q;
+        if (!quick_sum(q, value) || *q != ')') return false;
+        ++q;
+    } else {
+        return false;
+    }
+    out = negate ? wrap16(-static_cast<std::int32_t>(value)) : value;
+    p = q;
+    return true;
+}
+
+EVAL_INLINE bool Interpreter::quick_term(const char*& p, std::int16_t& out) {
+    std::int16_t result;
+    if (!quick_unary(p, result)) return false;
+    for (;;) {
+        const char* q = skip_blanks(p);
+        const char op = *q;
+        if (op != '*' && op != '/' && op != '%' && op != '&' && op != '|') break;
+        ++q;
+        std::int16_t right;
+        if (!quick_unary(q, right)) return false;
+        if (right == 0 && (op == '/' || op == '%')) return false;
+        result = apply_binary(op, result, right);
+        p = q;
+    }
+    out = result;
+    return true;
+}
+
+// On success the cursor `p` stands on the first character of the token that
+// ends the expression, where putting that token back would leave it.
+bool Interpreter::quick_sum(const char*& p, std::int16_t& out) {
+    const char* q = p;
+    std::int16_t result;
+    if (!quick_term(q, result)) return false;
+    for (;;) {
+        q = skip_blanks(q);
+        const char op = *q;
+        if (op != '+' && op != '-') break;
+        ++q;
+        std::int16_t right;
+        if (!quick_term(q, right)) return false;
+        result = apply_binary(op, result, right);
+    }
+    if (*q == '"') return false; // a string's text could begin with an operator
+    out = result;
+    p = q;
+    return true;
+}
+
 void Interpreter::get_exp(std::int16_t& result) {
+    const char* p = prog;
+    if (quick_expressions && quick_sum(p, result)) {
+        prog = p;
+        putback_at = nullptr;
+        return;
+    }
     get_token();
     if (token[0] == '\0') report_error(2);
     result = eval_sum();

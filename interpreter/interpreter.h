@@ -98,6 +98,9 @@ public:
     std::atomic<int> ErrorLine{0};
     Variables variables;
     int adc_select = 0; // 0 selects ADC1, anything else ADC2; kept from run to run
+    // Expressions take the fast path where they can (see quick_sum); tests
+    // turn it off to check that both paths give the same run.
+    bool quick_expressions = true;
 
     const char* program() const { return program_text; }
 
@@ -133,7 +136,12 @@ public:
         }
         return scan_token(p, cls);
     }
-    void putback();
+    // Steps back over the current token: the next get_token reads it again.
+    void putback() {
+        putback_resume = prog;
+        prog -= token_len;
+        putback_at = token_type == QUOTE ? nullptr : prog;
+    }
     void find_eol();
     const char* token_text() const { return token; }
     TokenType token_kind() const { return token_type; }
@@ -190,6 +198,15 @@ private:
     int read_variable_operand(bool with_comma);
     void skip_unknown_character();
 
+    // The expression evaluator's fast path: reads the plain forms (one-letter
+    // variables, decimal numbers, the operators, parentheses) straight from
+    // the text without filling the current token. Returns false, having
+    // changed nothing, on anything else; get_exp then evaluates the same
+    // expression token by token, which gives every error its usual place.
+    bool quick_sum(const char*& p, std::int16_t& out);
+    bool quick_term(const char*& p, std::int16_t& out);
+    bool quick_unary(const char*& p, std::int16_t& out);
+
     // Expression levels.
     std::int16_t eval_sum();
     std::int16_t eval_term();
@@ -229,6 +246,7 @@ private:
     const char* putback_at = nullptr;
     const char* putback_resume = nullptr;
     char number_buffer[7]{};            // format_number's result: sign, five digits, NUL
+    std::int16_t number_value = 0;      // a NUMBER token's value: its leading digits, wrapped to 16 bits
     TokenType token_type = NONE;
     std::uint8_t tok = 0;
     int expr_depth = 0; // parenthesis nesting of the expression being evaluated

@@ -42,7 +42,16 @@ class FuzzHost : public Host {
     int errors = 0;
     bool ended_by_host = false;
 
+    // What the run asked of the host, in order (kept short): two runs of
+    // the same input must ask the same.
+    std::string transcript;
+
+    void note(const std::string& what) {
+        if (transcript.size() < MAX_CONSOLE_CHARS) transcript += what;
+    }
+
     int console_write(const char* text) override {
+        note(text);
         int expected = 0;
         for (const char* p = text; *p; ++p)
             if (*p != '\r' && *p != '\n') ++expected;
@@ -122,9 +131,18 @@ class FuzzHost : public Host {
     }
     void show_variables(const Variables&) override {}
     void show_current_line(int line) override { FUZZ_CHECK(line >= 0 && line <= line_count_); }
-    void output_on(int n) override { FUZZ_CHECK(n >= 1 && n <= 4); }
-    void output_off(int n) override { FUZZ_CHECK(n >= 1 && n <= 4); }
-    void select_adc(int s) override { FUZZ_CHECK(s == 0 || s == 1); }
+    void output_on(int n) override {
+        FUZZ_CHECK(n >= 1 && n <= 4);
+        note("\x01" "on" + std::to_string(n));
+    }
+    void output_off(int n) override {
+        FUZZ_CHECK(n >= 1 && n <= 4);
+        note("\x01" "off" + std::to_string(n));
+    }
+    void select_adc(int s) override {
+        FUZZ_CHECK(s == 0 || s == 1);
+        note("\x01" "adc" + std::to_string(s));
+    }
 
     int read_adc(int) override {
         if (pos_ >= answers_.size()) return 0;
@@ -137,7 +155,10 @@ class FuzzHost : public Host {
         return value;
     }
 
-    void write_dac(int value) override { FUZZ_CHECK(value >= -32768 && value <= 32767); }
+    void write_dac(int value) override {
+        FUZZ_CHECK(value >= -32768 && value <= 32767);
+        note("\x01" "dac" + std::to_string(value));
+    }
 
     bool read_input(std::int8_t n) override {
         if (n == 126) return rx_;
@@ -146,7 +167,10 @@ class FuzzHost : public Host {
     }
 
     // No sleeping: the value is only checked.
-    void delay(int ms) override { FUZZ_CHECK(ms >= 0 && ms <= 32767); }
+    void delay(int ms) override {
+        FUZZ_CHECK(ms >= 0 && ms <= 32767);
+        note("\x01" "delay" + std::to_string(ms));
+    }
 
     void check_console() const {
         for (const std::string& line : console_.lines()) {
@@ -173,15 +197,14 @@ class FuzzHost : public Host {
     std::size_t console_chars_ = 0;
 };
 
-} // namespace
+struct RunResult {
+    std::string transcript;
+    int statements, error, error_line;
+    std::int16_t variables[26];
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::string_view answers, program = input;
-    if (const std::size_t nul = input.find('\0'); nul != std::string_view::npos) {
-        answers = input.substr(0, nul);
-        program = input.substr(nul + 1);
-    }
+// One run of the input; `quick` chooses the expression evaluator's path.
+RunResult run_once(std::string_view answers, std::string_view program, bool quick) {
     // The interpreter keeps 9999 bytes and appends CR LF CR LF; a NUL ends
     // the text early, which only lowers the real count.
     const std::string_view kept =
@@ -196,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The interpreter is large (program text and tables): keep it off the
     // fuzzer's stack.
     auto* interp = new Interpreter(host);
+    interp->quick_expressions = quick;
     host.interp = interp;
     interp->load_program_bytes(program.data(), program.size());
     FUZZ_CHECK(std::memcmp(interp->program(), kept.data(), kept.size()) == 0);
@@ -209,6 +233,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int code = interp->LastError.load();
     FUZZ_CHECK(host.errors ? code >= 0 && code < ERROR_COUNT : code == -1);
     host.check_console();
+    RunResult result{std::move(host.transcript), host.statements, code, interp->ErrorLine.load(), {}};
+    for (int i = 0; i < 26; ++i)
+        result.variables[i] = interp->variables.get(i);
     delete interp;
+    return result;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::string_view answers, program = input;
+    if (const std::size_t nul = input.find('\0'); nul != std::string_view::npos) {
+        answers = input.substr(0, nul);
+        program = input.substr(nul + 1);
+    }
+    // The fast expression path and the token-by-token one give the same run.
+    const RunResult quick = run_once(answers, program, true);
+    const RunResult slow = run_once(answers, program, false);
+    FUZZ_CHECK(quick.transcript == slow.transcript);
+    FUZZ_CHECK(quick.statements == slow.statements);
+    FUZZ_CHECK(quick.error == slow.error);
+    FUZZ_CHECK(quick.error_line == slow.error_line);
+    FUZZ_CHECK(std::memcmp(quick.variables, slow.variables, sizeof quick.variables) == 0);
     return 0;
 }

@@ -80,4 +80,60 @@ TEST(Expression, DeepParenthesesDoNotCrash) {
     EXPECT_EQ(b.var('A'), 7);
 }
 
+// The fast path must give exactly the run the token-by-token evaluator
+// gives: the same values, output, board calls, errors and error lines, and
+// the same statements after the expression. Random expressions from pieces
+// chosen to sit on the edge between the two (signs, quotes, long words,
+// numbers with letters, missing operands, zero divisors, stray characters)
+// run in every statement that evaluates one.
+TEST(Expression, FastPathGivesTheSameRun) {
+    const char* const pieces[] = {"A", "b",  "Z",    "7",       "0",  "65535", "40000", "12AB", "1.5",
+                                  "bravo", "THEN", "TO", "+", "-", "*", "/", "%", "&", "|", "(", ")",
+                                  " ", "\t", "\"-\"", "\"*x\"", "\"\"", "=", "<", ">", ",", ";", "#",
+                                  "$", "\r\n"};
+    const char* const contexts[] = {"A=@",
+                                    "PRINT @;1",
+                                    "IF @=1 THEN PRINT 9",
+                                    "IF 1<@ THEN 7",
+                                    "FOR I=@ TO 2\r\nNEXT",
+                                    "FOR I=1 TO @\r\nPRINT I\r\nNEXT",
+                                    "DAC @",
+                                    "SETB @",
+                                    "TSTB Q,@",
+                                    "DELAY @",
+                                    "SCALE B,@,@",
+                                    "GOSUB 50\r\nEND\r\n50 C=@\r\nRETURN"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int finished_runs = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string expr;
+        const std::uint32_t length = 1 + next(7);
+        for (std::uint32_t k = 0; k < length; ++k) expr += pieces[next(std::size(pieces))];
+        std::string line = contexts[next(std::size(contexts))];
+        for (std::size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, expr);
+        const std::string program = lines({"B=3", "Z=-2", line.c_str(), "PRINT A;B;C;I"});
+
+        ProgramRun quick(program), slow(program);
+        slow.interp.quick_expressions = false;
+        quick.host.max_statements = slow.host.max_statements = 50;
+        quick.go();
+        slow.go();
+        SCOPED_TRACE(program);
+        EXPECT_EQ(quick.host.console, slow.host.console);
+        EXPECT_EQ(quick.host.calls, slow.host.calls);
+        EXPECT_EQ(quick.host.statements, slow.host.statements);
+        EXPECT_EQ(quick.error(), slow.error());
+        EXPECT_EQ(quick.error_line(), slow.error_line());
+        for (char v = 'A'; v <= 'Z'; ++v) EXPECT_EQ(quick.var(v), slow.var(v));
+        if (quick.error() < 0) ++finished_runs;
+        if (HasFailure()) break;
+    }
+    // Enough of the cases run to their end for the values to be compared.
+    EXPECT_GT(finished_runs, 400);
+}
+
 } // namespace
