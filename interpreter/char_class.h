@@ -11,6 +11,8 @@ enum : std::uint8_t {
     ENDS_WORD = 4,  // what ends a word or number: space, TAB, CR, NUL, the delimiters
     LETTER = 8,     // A-Z, a-z only
     DIGIT = 16,     // 0-9
+    TERM_OP = 32,   // * / % & |: the operators of the higher level
+    SUM_OP = 64,    // + -
 };
 
 constexpr std::array<std::uint8_t, 256> make_table() {
@@ -21,6 +23,8 @@ constexpr std::array<std::uint8_t, 256> make_table() {
     t[0] = ENDS_WORD;
     for (char c : {'&', '|', '+', '-', '*', '/', '%', '=', ';', '(', ')', ',', '>', '<'})
         t[static_cast<unsigned char>(c)] = DELIM | ENDS_WORD;
+    for (char c : {'*', '/', '%', '&', '|'}) t[static_cast<unsigned char>(c)] |= TERM_OP;
+    for (char c : {'+', '-'}) t[static_cast<unsigned char>(c)] |= SUM_OP;
     for (int c = 'a'; c <= 'z'; ++c) t[c] = LETTER;
     for (int c = 'A'; c <= 'Z'; ++c) t[c] = LETTER;
     for (int c = '0'; c <= '9'; ++c) t[c] = DIGIT;
@@ -29,6 +33,7 @@ constexpr std::array<std::uint8_t, 256> make_table() {
 
 inline constexpr std::array<std::uint8_t, 256> table = make_table();
 
+inline std::uint8_t class_of(char c) { return table[static_cast<unsigned char>(c)]; }
 inline bool has(char c, std::uint8_t cls) { return (table[static_cast<unsigned char>(c)] & cls) != 0; }
 inline bool is_blank(char c) { return has(c, BLANK); }
 inline bool ends_word(char c) { return has(c, ENDS_WORD); }

@@ -94,9 +94,11 @@ std::int16_t Interpreter::eval_sum() {
 }
 
 namespace {
-inline const char* skip_blanks(const char* p) {
-    while (*p == ' ' || *p == '\t') ++p;
-    return p;
+// Steps over blanks; returns the class of the character the cursor stops on.
+inline std::uint8_t skip_blanks(const char*& p) {
+    std::uint8_t cls = chars::class_of(*p);
+    while (cls & chars::BLANK) cls = chars::class_of(*++p);
+    return cls;
 }
 } // namespace
 
@@ -106,20 +108,20 @@ inline const char* skip_blanks(const char* p) {
 // longer word, a quoted string whose text could start with an operator, a
 // number like 1.5, a missing operand, a division by zero) is left to the
 // token-by-token evaluator. Evaluating has no effect but its value, so
-// starting over is safe.
+// starting over is safe. On success each level leaves the cursor on the
+// first character after its blanks that it did not take.
 EVAL_INLINE bool Interpreter::quick_unary(const char*& p, std::int16_t& out) {
-    const char* q = skip_blanks(p);
-    char c = *q;
-    const bool negate = c == '-';
-    if (c == '+' || c == '-') {
-        q = skip_blanks(q + 1);
-        c = *q;
+    const char* q = p;
+    std::uint8_t cls = skip_blanks(q);
+    const bool negate = *q == '-';
+    if (cls & chars::SUM_OP) {
+        ++q;
+        cls = skip_blanks(q);
     }
     std::int16_t value;
-    const std::uint8_t cls = chars::table[static_cast<unsigned char>(c)];
     if (cls & chars::LETTER) {
         if (!chars::ends_word(q[1])) return false;
-        value = variables.get(chars::variable_index(c));
+        value = variables.get(chars::variable_index(*q));
         ++q;
     } else if (cls & chars::DIGIT) {
         std::uint32_t digits = 0;
@@ -129,7 +131,7 @@ EVAL_INLINE bool Interpreter::quick_unary(const char*& p, std::int16_t& out) {
         } while (chars::is_digit(*q));
         if (!chars::ends_word(*q)) return false;
         value = wrap16(static_cast<std::int32_t>(digits));
-    } else if (c == '(') {
+    } else if (*q == '(') {
         ++q;
         if (!quick_sum(q, value) || *q != ')') return false;
         ++q;
@@ -142,20 +144,18 @@ EVAL_INLINE bool Interpreter::quick_unary(const char*& p, std::int16_t& out) {
 }
 
 EVAL_INLINE bool Interpreter::quick_term(const char*& p, std::int16_t& out) {
+    const char* q = p;
     std::int16_t result;
-    if (!quick_unary(p, result)) return false;
-    for (;;) {
-        const char* q = skip_blanks(p);
-        const char op = *q;
-        if (op != '*' && op != '/' && op != '%' && op != '&' && op != '|') break;
-        ++q;
+    if (!quick_unary(q, result)) return false;
+    while (skip_blanks(q) & chars::TERM_OP) {
+        const char op = *q++;
         std::int16_t right;
         if (!quick_unary(q, right)) return false;
         if (right == 0 && (op == '/' || op == '%')) return false;
         result = apply_binary(op, result, right);
-        p = q;
     }
     out = result;
+    p = q;
     return true;
 }
 
@@ -165,11 +165,8 @@ bool Interpreter::quick_sum(const char*& p, std::int16_t& out) {
     const char* q = p;
     std::int16_t result;
     if (!quick_term(q, result)) return false;
-    for (;;) {
-        q = skip_blanks(q);
-        const char op = *q;
-        if (op != '+' && op != '-') break;
-        ++q;
+    while (chars::class_of(*q) & chars::SUM_OP) {
+        const char op = *q++;
         std::int16_t right;
         if (!quick_term(q, right)) return false;
         result = apply_binary(op, result, right);
