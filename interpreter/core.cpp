@@ -149,11 +149,28 @@ void Interpreter::skip_unknown_character() {
 
 void Interpreter::statement_loop() {
     for (;;) {
+        // A line end or a label between statements does nothing but move the
+        // cursor: step over it here without filling the current token (the
+        // next token read replaces it anyway). A token put back is read as
+        // usual.
+        if (const char* p = prog; p != putback_at) {
+            while (*p == ' ' || *p == '\t') ++p;
+            if (*p == '\r' && p[1] != '\0') {
+                prog = p + 2; // the CR and whatever follows it (the LF)
+                continue;
+            }
+            if (chars::is_digit(*p)) {
+                do ++p;
+                while (!chars::ends_word(*p));
+                prog = p;
+                continue;
+            }
+        }
         get_token();
         if (token_type == VARIABLE) {
             host_.pause_point(*this);
-            putback();
-            stmt_assign();
+            // A word that is no keyword names the variable of its first letter.
+            stmt_assign(chars::variable_index(token[0]));
         } else if (tok == STOP) {
             // A pending end request (Reset, New, Close, an edit) wins over
             // the pause: otherwise the run it asked to end would wait on.
@@ -192,10 +209,7 @@ void Interpreter::statement_loop() {
     }
 }
 
-void Interpreter::stmt_assign() {
-    get_token();
-    if (!chars::is_letter(token[0])) report_error(4);
-    const int index = chars::variable_index(token[0]);
+void Interpreter::stmt_assign(int index) {
     get_token();
     if (token[0] != '=') report_error(3);
     std::int16_t value;

@@ -19,7 +19,13 @@ EVAL_INLINE std::int16_t Interpreter::eval_atom() {
     if (token_type == VARIABLE) {
         result = variables.get(chars::variable_index(token[0]));
     } else if (token_type == NUMBER) {
-        result = number_value; // read by the tokenizer
+        // The leading digits, in 32-bit arithmetic that wraps, then the low
+        // 16 bits. Read from the text (the cursor stands right after the
+        // number) so a number longer than the token buffer keeps its value.
+        std::uint32_t value = 0;
+        for (const char* p = prog - token_len; chars::is_digit(*p); ++p)
+            value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+        result = wrap16(static_cast<std::int32_t>(value));
     } else {
         report_error(0);
     }

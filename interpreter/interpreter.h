@@ -126,7 +126,8 @@ public:
             tok = 0;
             return token_type = DELIMITER;
         }
-        if ((cls & chars::LETTER) && chars::ends_word(p[1])) {
+        if (cls & chars::LETTER) {
+            if (!chars::ends_word(p[1])) return scan_word(p);
             prog = p + 1;
             token[0] = static_cast<char>(c | 0x20);
             token[1] = '\0';
@@ -179,7 +180,7 @@ private:
     // Statement loop and handlers.
     void statement_loop();
     [[noreturn]] void finish();
-    void stmt_assign();
+    void stmt_assign(int var_index);
     void stmt_print();
     void stmt_input();
     void stmt_if();
@@ -246,7 +247,6 @@ private:
     const char* putback_at = nullptr;
     const char* putback_resume = nullptr;
     char number_buffer[7]{};            // format_number's result: sign, five digits, NUL
-    std::int16_t number_value = 0;      // a NUMBER token's value: its leading digits, wrapped to 16 bits
     TokenType token_type = NONE;
     std::uint8_t tok = 0;
     int expr_depth = 0; // parenthesis nesting of the expression being evaluated

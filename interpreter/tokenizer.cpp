@@ -130,12 +130,8 @@ TokenType Interpreter::scan_word(const char* p) {
 }
 
 TokenType Interpreter::scan_number(const char* p) {
-    // The value is that of the leading digits, in 32-bit arithmetic that
-    // wraps, then the low 16 bits. It is read from the text, so a number
-    // longer than the 63 characters the token keeps has it too.
-    std::uint32_t value = 0;
-    for (const char* q = p; chars::is_digit(*q); ++q) value = value * 10u + static_cast<std::uint32_t>(*q - '0');
-    number_value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    // A number's value is read from the text, so only the first 63
+    // characters are kept.
     const int kept = step_over_word(p);
     if (kept <= 8) {
         std::memcpy(token, p, 8); // spare bytes after the text and in the token
