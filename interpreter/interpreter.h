@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace orvale {
 
@@ -176,6 +177,16 @@ private:
     [[gnu::noinline]] TokenType scan_number(const char* p);
     [[gnu::noinline]] TokenType scan_other(const char* p);
     [[gnu::noinline]] void lower_rest(const char* p, int kept);
+    // A token of fewer than 8 characters (`first` holds them and what
+    // follows) is written with its NUL and zeros after it in one store, so
+    // that reading its packed key right away (token_key) takes the value
+    // from that one store. Returns false for a longer token.
+    bool store_short_token(std::uint64_t first, int kept) {
+        if (kept >= 8) return false;
+        first &= (std::uint64_t{1} << (8 * kept)) - 1;
+        std::memcpy(token, &first, 8);
+        return true;
+    }
 
     // Statement loop and handlers.
     void statement_loop();
@@ -225,7 +236,12 @@ private:
     // length cut to what the buffer keeps.
     int token_length() const { return token_len < TOKEN_SIZE - 1 ? token_len : TOKEN_SIZE - 1; }
     // The current token's text packed for label compares.
-    std::uint64_t token_key() const;
+    std::uint64_t token_key() const {
+        std::uint64_t key; // the token buffer has 8 bytes whatever the token's length
+        std::memcpy(&key, token, 8);
+        const int length = token_length();
+        return length >= 8 ? key : key & ((std::uint64_t{1} << (8 * length)) - 1);
+    }
     void push_for(int var_index, std::int16_t target, const char* loop_position);
     ForEntry pop_for();
     void push_gosub(const char* return_position);

@@ -70,13 +70,6 @@ inline std::uint64_t low_bytes(std::uint64_t v, int length) {
     return length >= 8 ? v : v & ((std::uint64_t{1} << (8 * length)) - 1);
 }
 
-inline std::uint64_t load_key(const char* text, int length) {
-    // `text` is the 64-byte token buffer or a label name: 8 bytes are there.
-    std::uint64_t v;
-    std::memcpy(&v, text, 8);
-    return length >= 8 ? v : v & ((std::uint64_t{1} << (8 * length)) - 1);
-}
-
 } // namespace
 
 void Interpreter::lower_rest(const char* p, int kept) {
@@ -86,10 +79,6 @@ void Interpreter::lower_rest(const char* p, int kept) {
         chunk = lower8(chunk);
         std::memcpy(token + i, &chunk, 8);
     }
-}
-
-std::uint64_t Interpreter::token_key() const {
-    return load_key(token, token_length());
 }
 
 // The tokens get_token does not read itself: words, numbers, line ends,
@@ -122,9 +111,11 @@ TokenType Interpreter::scan_word(const char* p) {
     std::uint64_t first;
     std::memcpy(&first, p, 8);
     first = lower8(first);
-    std::memcpy(token, &first, 8);
-    if (kept > 8) lower_rest(p, kept);
-    token[kept] = '\0';
+    if (!store_short_token(first, kept)) {
+        std::memcpy(token, &first, 8);
+        if (kept > 8) lower_rest(p, kept);
+        token[kept] = '\0';
+    }
     tok = len <= 6 ? keyword_code(low_bytes(first, len)) : 0;
     return token_type = tok ? COMMAND : VARIABLE;
 }
@@ -133,12 +124,12 @@ TokenType Interpreter::scan_number(const char* p) {
     // A number's value is read from the text, so only the first 63
     // characters are kept.
     const int kept = step_over_word(p);
-    if (kept <= 8) {
-        std::memcpy(token, p, 8); // spare bytes after the text and in the token
-    } else {
+    std::uint64_t first;
+    std::memcpy(&first, p, 8); // spare bytes after the text
+    if (!store_short_token(first, kept)) {
         std::memcpy(token, p, kept);
+        token[kept] = '\0';
     }
-    token[kept] = '\0';
     tok = 0;
     return token_type = NUMBER;
 }
