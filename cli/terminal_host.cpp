@@ -233,20 +233,24 @@ int TerminalHost::request_key_input() {
 }
 
 void TerminalHost::pause_point(Interpreter& interp) {
-    // One compare in the common case: the statement count reaches the next
-    // check point only at the limit or when the clock is due.
+    // The pause points the interpreter passed without calling count too.
+    statements_ += quiet_granted_ - interp.quiet_pause_points_left();
     if (statements_ == next_check_) statement_check();
     ++statements_;
     const TRunState state = interp.RunState.load(std::memory_order_relaxed);
     if (state == rsStopRequest || state == rsStepRequest) {
-        if (options_.resume_pauses) {
-            interp.RunState.store(rsRunning);
-            return;
+        if (!options_.resume_pauses) {
+            run_end_ = RunEnd::Stopped;
+            stopped_line_ = interp.current_line() + 1;
+            throw RunEnded{};
         }
-        run_end_ = RunEnd::Stopped;
-        stopped_line_ = interp.current_line() + 1;
-        throw RunEnded{};
+        interp.RunState.store(rsRunning);
     }
+    // Nothing needs this call again before the next check point (the limit
+    // or the clock): the statements up to it pass quietly. A stop request
+    // is still seen at the next pause point.
+    quiet_granted_ = next_check_ > statements_ ? next_check_ - statements_ : 0;
+    interp.allow_quiet_pause_points(quiet_granted_);
 }
 
 void TerminalHost::program_finished(Interpreter&) { run_end_ = RunEnd::Finished; }

@@ -131,6 +131,7 @@ void Interpreter::run_program() {
         host_.clear_variables(variables);
         prog = program_text;
         putback_at = nullptr;
+        quiet_pause_points = 0;
         scan_labels();
         for_top = 0;
         gosub_top = 0;
@@ -168,7 +169,7 @@ void Interpreter::statement_loop() {
         }
         get_token();
         if (token_type == VARIABLE) {
-            host_.pause_point(*this);
+            pass_pause_point();
             // A word that is no keyword names the variable of its first letter.
             stmt_assign(chars::variable_index(token[0]));
         } else if (tok == STOP) {
@@ -181,7 +182,7 @@ void Interpreter::statement_loop() {
             host_.pause_point(*this);
             find_eol();
         } else {
-            if (token_type == COMMAND) host_.pause_point(*this);
+            if (token_type == COMMAND) pass_pause_point();
             switch (tok) {
             case PRINT: stmt_print(); break;
             case INPUT: stmt_input(); break;

@@ -105,6 +105,15 @@ public:
 
     const char* program() const { return program_text; }
 
+    // Set by a host from within pause_point: the next `n` pause points may
+    // pass without calling the host as long as RunState stays rsRunning (a
+    // change of RunState is seen at the next pause point, as always). A host
+    // whose own checks need only an occasional call (a statement limit, a
+    // clock) saves a call per statement. Every run starts at 0: each pause
+    // point calls the host.
+    void allow_quiet_pause_points(std::int64_t n) { quiet_pause_points = n; }
+    std::int64_t quiet_pause_points_left() const { return quiet_pause_points; }
+
     // --- below: the interpreter's own state and routines, public for tests ---
     // Tokenizer.
     TokenType get_token() {
@@ -189,6 +198,13 @@ private:
     }
 
     // Statement loop and handlers.
+    void pass_pause_point() {
+        if (quiet_pause_points > 0 && RunState.load(std::memory_order_relaxed) == rsRunning) {
+            --quiet_pause_points;
+            return;
+        }
+        host_.pause_point(*this);
+    }
     void statement_loop();
     [[noreturn]] void finish();
     void stmt_assign(int var_index);
@@ -265,7 +281,7 @@ private:
     char number_buffer[7]{};            // format_number's result: sign, five digits, NUL
     TokenType token_type = NONE;
     std::uint8_t tok = 0;
-    int expr_depth = 0; // parenthesis nesting of the expression being evaluated
+    std::int64_t quiet_pause_points = 0;
     Label label_table[NUM_LAB]{};
     ForEntry for_stack[FOR_NEST]{};
     int for_top = 0;

@@ -79,6 +79,12 @@ void RunControl::pause_point(Interpreter& interp) {
         throw RunEnded{};
     }
     if (seen == rsModified) throw RunEnded{};
+    // With no breakpoint, run to cursor or slow motion set, the next
+    // statements need no call while RunState stays rsRunning: Stop, Step,
+    // Reset and edits change RunState and are seen at the next statement.
+    // Closing, New and a newly set breakpoint are seen within this many
+    // statements (microseconds).
+    if (!targets_.armed()) interp.allow_quiet_pause_points(QUIET_PAUSE_POINTS);
 }
 
 void RunControl::program_finished(Interpreter& interp) {

@@ -26,6 +26,10 @@ namespace orvale {
 
 class RunControl : public RunBridge {
 public:
+    // Statements that may run between two pause_point calls while nothing
+    // but RunState can ask for a pause (see pause_point).
+    static constexpr int QUIET_PAUSE_POINTS = 1000;
+
     RunControl(Interpreter& interp, ManualResetEvent& input_done, ManualResetEvent& resume,
                WindowPort& window);
     ~RunControl() override; // ends a run still under way

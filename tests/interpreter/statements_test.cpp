@@ -109,6 +109,51 @@ TEST(PausePoint, PassedOncePerStatementThatBeginsWithAWord) {
     EXPECT_EQ(r.host.statements, 5);
 }
 
+// A host that lets `quiet` pause points pass without a call after each call.
+struct QuietHost : RecordingHost {
+    std::int64_t quiet = 0;
+    void pause_point(Interpreter& in) override {
+        RecordingHost::pause_point(in);
+        in.allow_quiet_pause_points(quiet);
+    }
+};
+
+struct QuietRun {
+    QuietHost host;
+    Interpreter interp{host};
+    explicit QuietRun(const std::string& program, std::int64_t quiet) {
+        host.interp = &interp;
+        host.quiet = quiet;
+        interp.load_program_bytes(program.data(), program.size());
+    }
+    void go() {
+        interp.RunState.store(rsRunning);
+        run_with_large_stack([this] { interp.run_program(); });
+    }
+};
+
+TEST(PausePoint, QuietPausePointsSkipTheHostButNotAStopRequest) {
+    // Three quiet statements after each call: 12 statements, 3 calls.
+    QuietRun counted(lines({"A=1", "A=2", "A=3", "A=4", "A=5", "A=6", "A=7", "A=8", "A=9", "A=10",
+                            "A=11", "A=12"}),
+                     3);
+    counted.go();
+    EXPECT_EQ(counted.host.statements, 3);
+    EXPECT_EQ(counted.interp.variables.get(0), 12);
+    EXPECT_EQ(counted.interp.quiet_pause_points_left(), 0); // 10, 11 and 12 passed quietly
+    // Every run starts by calling the host.
+    counted.go();
+    EXPECT_EQ(counted.host.statements, 6);
+
+    // A cancelled input leaves a stop request: the next statement calls the
+    // host and pauses there although quiet pause points are left.
+    QuietRun stopped(lines({"INPUT A", "B=1", "C=2", "D=3"}), 100);
+    stopped.go();
+    EXPECT_EQ(stopped.host.pauses, std::vector<int>{2});
+    EXPECT_EQ(stopped.host.statements, 2);
+    EXPECT_EQ(stopped.interp.variables.get(3), 3);
+}
+
 TEST(Errors, ConsoleLineAndRecordedState) {
     ProgramRun r(lines({"PRINT 1;", "GOTO 7"}));
     r.go();
