@@ -71,6 +71,12 @@ extern const char* const error_messages[ERROR_COUNT];
 // Writes at most `size` bytes including the NUL; returns `buffer`.
 char* format_error_text(char* buffer, std::size_t size, int code, int line);
 
+// The first `length` bytes of 8 packed into an integer (first byte lowest);
+// all 8 from a length of 8 on.
+inline std::uint64_t low_bytes(std::uint64_t v, int length) {
+    return length >= 8 ? v : v & ((std::uint64_t{1} << (8 * length)) - 1);
+}
+
 class Interpreter {
 public:
     explicit Interpreter(Host& host);
@@ -123,7 +129,8 @@ public:
             return token_type;
         }
         // The most frequent tokens, a one-character delimiter and a
-        // one-letter variable, are read right here; the rest in scan_token.
+        // one-letter variable, are read right here; other words in
+        // scan_word, the rest in scan_token.
         const char* p = prog;
         while (*p == ' ' || *p == '\t') ++p;
         const unsigned char c = static_cast<unsigned char>(*p);
@@ -192,7 +199,7 @@ private:
     // from that one store. Returns false for a longer token.
     bool store_short_token(std::uint64_t first, int kept) {
         if (kept >= 8) return false;
-        first &= (std::uint64_t{1} << (8 * kept)) - 1;
+        first = low_bytes(first, kept);
         std::memcpy(token, &first, 8);
         return true;
     }
@@ -255,8 +262,7 @@ private:
     std::uint64_t token_key() const {
         std::uint64_t key; // the token buffer has 8 bytes whatever the token's length
         std::memcpy(&key, token, 8);
-        const int length = token_length();
-        return length >= 8 ? key : key & ((std::uint64_t{1} << (8 * length)) - 1);
+        return low_bytes(key, token_length());
     }
     void push_for(int var_index, std::int16_t target, const char* loop_position);
     ForEntry pop_for();

@@ -66,10 +66,6 @@ inline std::uint64_t lower8(std::uint64_t x) {
     return x | (upper >> 2);
 }
 
-inline std::uint64_t low_bytes(std::uint64_t v, int length) {
-    return length >= 8 ? v : v & ((std::uint64_t{1} << (8 * length)) - 1);
-}
-
 } // namespace
 
 void Interpreter::lower_rest(const char* p, int kept) {
@@ -81,10 +77,10 @@ void Interpreter::lower_rest(const char* p, int kept) {
     }
 }
 
-// The tokens get_token does not read itself: words, numbers, line ends,
-// the end of the text, quoted strings and characters that start no token.
+// The tokens get_token does not read itself (it reads delimiters and words
+// and hands words over to scan_word): numbers, line ends, the end of the
+// text, quoted strings and characters that start no token.
 TokenType Interpreter::scan_token(const char* p, std::uint8_t cls) {
-    if (cls & chars::LETTER) return scan_word(p);
     if (cls & chars::DIGIT) return scan_number(p);
     return scan_other(p);
 }
