@@ -4,11 +4,15 @@
 
 PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev libqscintilla2-qt6-dev libgl-dev fonts-dejavu-core \
-            xvfb xauth
+            xvfb xauth clang-format-14
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-default test-asan test-tsan test-fuzz fuzz bench package clean
+CLANG_FORMAT := clang-format-14
+# The C++ sources under the project's own folders, formatted by `make format`.
+FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h' | grep -E '^(interpreter|cli|runcontrol|window|editor|app|tests|bench|web)/')
+
+.PHONY: all deps build run test format format-check test-default test-asan test-tsan test-fuzz fuzz bench package clean
 
 all: build
 
@@ -31,9 +35,17 @@ build: deps build/default/build.ninja
 run: build
 	@./scripts/run-workbench.sh
 
-# The whole suite, then the unit tests under ASan + UBSan, the widget and
+# Formatting, then the whole suite, then the unit tests under ASan + UBSan, the widget and
 # run-control tests under ThreadSanitizer, and a short fuzzing smoke run.
-test: test-default test-asan test-tsan test-fuzz
+test: format-check test-default test-asan test-tsan test-fuzz
+
+format: deps
+	$(CLANG_FORMAT) -i $(FORMAT_FILES)
+
+# Fails, naming the files, when a source file is not formatted; `make format` mends it.
+format-check: deps
+	@bad=$$(for f in $(FORMAT_FILES); do $(CLANG_FORMAT) $$f | cmp -s - $$f || echo $$f; done); \
+	if [ -n "$$bad" ]; then echo "Not formatted (run 'make format'):" $$bad; exit 1; fi
 
 test-default: deps build/default/build.ninja
 	cmake --build --preset default -j $(JOBS)
