@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
         std::fputs(usage_text(), stdout);
         return EXIT_FINISHED;
     case ParseResult::Version:
-        std::printf("Orvale Simulator %s, interpreter %s\n", SIMULATOR_VERSION, INTERPRETER_VERSION);
+        std::printf("Orvale Simulator %s, interpreter %s\n", SIMULATOR_VERSION,
+                    INTERPRETER_VERSION);
         return EXIT_FINISHED;
     case ParseResult::Error:
         std::fprintf(stderr, "orvale-run: %s\n%s", error.c_str(), usage_text());
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     if (!options.input_file.empty()) {
         input_fd = ::open(options.input_file.c_str(), O_RDONLY | O_CLOEXEC);
         if (input_fd < 0) {
-            std::fprintf(stderr, "orvale-run: cannot read input file '%s'\n", options.input_file.c_str());
+            std::fprintf(stderr, "orvale-run: cannot read input file '%s'\n",
+                         options.input_file.c_str());
             return EXIT_USAGE;
         }
     }
@@ -63,11 +65,13 @@ int main(int argc, char** argv) {
     auto interp = std::make_unique<Interpreter>(*host);
     host->attach(*interp);
     if (!interp->load_program_text(options.program.c_str())) {
-        std::fprintf(stderr, "orvale-run: cannot read program file '%s'\n", options.program.c_str());
+        std::fprintf(stderr, "orvale-run: cannot read program file '%s'\n",
+                     options.program.c_str());
         return EXIT_USAGE;
     }
     if (!options.trace_file.empty() && !host->open_trace(options.trace_file.c_str())) {
-        std::fprintf(stderr, "orvale-run: cannot write trace file '%s'\n", options.trace_file.c_str());
+        std::fprintf(stderr, "orvale-run: cannot write trace file '%s'\n",
+                     options.trace_file.c_str());
         return EXIT_USAGE;
     }
 
@@ -92,7 +96,8 @@ int main(int argc, char** argv) {
     case RunEnd::Error: {
         char text[128];
         std::fprintf(stderr, "%s\n",
-                     format_error_text(text, sizeof text, interp->LastError.load(), interp->ErrorLine.load()));
+                     format_error_text(text, sizeof text, interp->LastError.load(),
+                                       interp->ErrorLine.load()));
         status = EXIT_ERROR;
         break;
     }
@@ -109,12 +114,14 @@ int main(int argc, char** argv) {
         std::ofstream vcd(options.vcd_file, std::ios::binary);
         host->board_trace().write_vcd(vcd);
         if (!vcd.flush()) {
-            std::fprintf(stderr, "orvale-run: cannot write VCD file '%s'\n", options.vcd_file.c_str());
+            std::fprintf(stderr, "orvale-run: cannot write VCD file '%s'\n",
+                         options.vcd_file.c_str());
             if (status == EXIT_FINISHED) status = EXIT_USAGE;
         }
     }
     if (!options.vars_file.empty() && !write_vars(options.vars_file.c_str(), interp->variables)) {
-        std::fprintf(stderr, "orvale-run: cannot write variables file '%s'\n", options.vars_file.c_str());
+        std::fprintf(stderr, "orvale-run: cannot write variables file '%s'\n",
+                     options.vars_file.c_str());
         if (status == EXIT_FINISHED) status = EXIT_USAGE;
     }
     return status;

@@ -66,13 +66,17 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
             if (!value(v)) return ParseResult::Error;
             const char* eq = std::strchr(v, '=');
             long long n = 0, bit = 0;
-            if (!eq || !parse_integer(std::string(v, eq).c_str(), n) || !parse_integer(eq + 1, bit) ||
-                (bit != 0 && bit != 1) || !((n >= 1 && n <= 4) || n == 126)) {
-                error = std::string("--in expects N=V with N 1 to 4 or 126 and V 0 or 1, not '") + v + "'";
+            if (!eq || !parse_integer(std::string(v, eq).c_str(), n) ||
+                !parse_integer(eq + 1, bit) || (bit != 0 && bit != 1) ||
+                !((n >= 1 && n <= 4) || n == 126)) {
+                error = std::string("--in expects N=V with N 1 to 4 or 126 and V 0 or 1, not '") +
+                        v + "'";
                 return ParseResult::Error;
             }
-            if (n == 126) options.rx_bit = bit == 1;
-            else options.inputs[n] = bit == 1;
+            if (n == 126)
+                options.rx_bit = bit == 1;
+            else
+                options.inputs[n] = bit == 1;
         } else if (arg == "--adc1" || arg == "--adc2") {
             if (!value(v)) return ParseResult::Error;
             options.adc[arg == "--adc2" ? 1 : 0] = v;
@@ -86,7 +90,8 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
             long long n = 0;
             if (!value(v)) return ParseResult::Error;
             if (!parse_integer(v, n) || n < 0) {
-                error = std::string("--max-statements expects a number of 0 or more, not '") + v + "'";
+                error =
+                    std::string("--max-statements expects a number of 0 or more, not '") + v + "'";
                 return ParseResult::Error;
             }
             options.max_statements = n;
@@ -104,7 +109,8 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
             errno = 0;
             const double seconds = std::strtod(v, &end);
             if (errno != 0 || end == v || *end != '\0' || !(seconds > 0) || seconds > 1e7) {
-                error = std::string("--timeout expects a number of seconds above 0, not '") + v + "'";
+                error =
+                    std::string("--timeout expects a number of seconds above 0, not '") + v + "'";
                 return ParseResult::Error;
             }
             options.timeout_seconds = seconds;

@@ -6,21 +6,21 @@
 namespace orvale::cli {
 
 struct Options {
-    std::string program;          // PROGRAM
-    bool wrap = false;            // --wrap: the workbench console's 48-character wrap
-    bool resume_pauses = false;   // --continue: every pause is resumed at once
-    bool no_delay = false;        // --no-delay: DELAY does not sleep
-    bool inputs[5] = {};          // --in 1..4=V
-    bool rx_bit = false;          // --in 126=V
-    std::string adc[2] = {"0", "0"}; // --adc1, --adc2: the ADC fields' texts
-    std::string trace_file;       // --trace FILE
-    std::string vars_file;        // --vars FILE
+    std::string program;              // PROGRAM
+    bool wrap = false;                // --wrap: the workbench console's 48-character wrap
+    bool resume_pauses = false;       // --continue: every pause is resumed at once
+    bool no_delay = false;            // --no-delay: DELAY does not sleep
+    bool inputs[5] = {};              // --in 1..4=V
+    bool rx_bit = false;              // --in 126=V
+    std::string adc[2] = {"0", "0"};  // --adc1, --adc2: the ADC fields' texts
+    std::string trace_file;           // --trace FILE
+    std::string vars_file;            // --vars FILE
     std::int64_t max_statements = -1; // --max-statements N; -1: no limit
-    std::string expect;           // --expect TEXT: succeed as soon as the output holds it
+    std::string expect;               // --expect TEXT: succeed as soon as the output holds it
     bool has_expect = false;
-    double timeout_seconds = -1;  // --timeout SECONDS; negative: none
-    std::string vcd_file;         // --vcd FILE: the board trace as VCD
-    std::string input_file;       // --input-file FILE: answers instead of stdin
+    double timeout_seconds = -1; // --timeout SECONDS; negative: none
+    std::string vcd_file;        // --vcd FILE: the board trace as VCD
+    std::string input_file;      // --input-file FILE: answers instead of stdin
 };
 
 enum class ParseResult { Run, Help, Version, Error };

@@ -31,7 +31,8 @@ void write_all(int fd, const char* data, std::size_t size) {
 }
 } // namespace
 
-TerminalHost::TerminalHost(const Options& options, int input_fd) : options_(options), input_fd_(input_fd) {
+TerminalHost::TerminalHost(const Options& options, int input_fd)
+    : options_(options), input_fd_(input_fd) {
     for (int i = 1; i <= 4; ++i) inputs_[i] = options.inputs[i];
     rx_bit_ = options.rx_bit;
     stdin_is_tty_ = ::isatty(input_fd) == 1;
@@ -61,12 +62,14 @@ void TerminalHost::end_run(RunEnd how) {
 }
 
 void TerminalHost::statement_check() {
-    if (options_.max_statements >= 0 && statements_ >= options_.max_statements) end_run(RunEnd::StatementLimit);
+    if (options_.max_statements >= 0 && statements_ >= options_.max_statements)
+        end_run(RunEnd::StatementLimit);
     // The clock is read once every 4096 statements: a fraction of a
     // millisecond apart even in a tight loop.
     if (has_deadline_) check_timeout();
     next_check_ = has_deadline_ ? statements_ + 4096 : INT64_MAX;
-    if (options_.max_statements >= 0 && options_.max_statements < next_check_) next_check_ = options_.max_statements;
+    if (options_.max_statements >= 0 && options_.max_statements < next_check_)
+        next_check_ = options_.max_statements;
 }
 
 void TerminalHost::check_timeout() {
@@ -75,7 +78,8 @@ void TerminalHost::check_timeout() {
 
 std::int64_t TerminalHost::board_time_us() const {
     if (options_.no_delay) return delayed_us_;
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_)
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 started_)
         .count();
 }
 
@@ -253,9 +257,13 @@ void TerminalHost::pause_point(Interpreter& interp) {
     interp.allow_quiet_pause_points(quiet_granted_);
 }
 
-void TerminalHost::program_finished(Interpreter&) { run_end_ = RunEnd::Finished; }
+void TerminalHost::program_finished(Interpreter&) {
+    run_end_ = RunEnd::Finished;
+}
 
-void TerminalHost::error_reported(Interpreter&) { run_end_ = RunEnd::Error; }
+void TerminalHost::error_reported(Interpreter&) {
+    run_end_ = RunEnd::Error;
+}
 
 void TerminalHost::clear_variables(Variables& values) {
     for (int i = 0; i < 26; ++i) values.set(i, 0);

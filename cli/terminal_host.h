@@ -71,9 +71,9 @@ private:
     RunEnd run_end_ = RunEnd::Finished;
     int stopped_line_ = 0;
     std::int64_t statements_ = 0;
-    std::int64_t next_check_ = 0; // statement count of the next limit or clock check
+    std::int64_t next_check_ = 0;    // statement count of the next limit or clock check
     std::int64_t quiet_granted_ = 0; // pause points the interpreter may pass without a call
-    int column_ = 0; // characters on the current output line (for --wrap)
+    int column_ = 0;                 // characters on the current output line (for --wrap)
 
     // --expect: a streaming match of the output (CR dropped) against the text.
     std::vector<int> expect_fallback_;

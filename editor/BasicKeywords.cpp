@@ -46,8 +46,7 @@ namespace {
 
 constexpr int word_sum(std::string_view word) {
     int sum = 0;
-    for (char c : word)
-        sum += letter_value(static_cast<unsigned char>(c));
+    for (char c : word) sum += letter_value(static_cast<unsigned char>(c));
     return sum;
 }
 
@@ -73,8 +72,7 @@ TKeywordSlots::TKeywordSlots() {
     // Counting sort of the keywords by their sum: slot_start_ first counts
     // each slot's keywords, then becomes the running start of each slot.
     std::array<int, kSlotCount> count{};
-    for (std::string_view word : basic_keywords)
-        ++count[word_sum(word)];
+    for (std::string_view word : basic_keywords) ++count[word_sum(word)];
     int start = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         slot_start_[slot] = static_cast<std::uint8_t>(start);
@@ -82,8 +80,7 @@ TKeywordSlots::TKeywordSlots() {
     }
     slot_start_[kSlotCount] = static_cast<std::uint8_t>(start);
     std::array<int, kSlotCount> next{};
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        next[slot] = slot_start_[slot];
+    for (int slot = 0; slot < kSlotCount; ++slot) next[slot] = slot_start_[slot];
     for (std::size_t i = 0; i < kKeywordCount; ++i)
         keyword_index_[next[word_sum(basic_keywords[i])]++] = static_cast<std::uint8_t>(i);
 }

@@ -36,7 +36,7 @@ constexpr int letter_value(unsigned char c) {
 // picks one slot, and only the few keywords with that same sum are compared.
 // Every keyword's sum is below kSlotCount, so a larger sum is no keyword.
 class TKeywordSlots {
-  public:
+public:
     static constexpr int kSlotCount = 134;
 
     TKeywordSlots();
@@ -50,7 +50,7 @@ class TKeywordSlots {
     // The keywords of one slot, as indexes into basic_keywords.
     std::size_t SlotSize(int slot) const { return slot_start_[slot + 1] - slot_start_[slot]; }
 
-  private:
+private:
     // Slot s holds keyword_index_[slot_start_[s] .. slot_start_[s + 1]).
     std::array<std::uint8_t, kSlotCount + 1> slot_start_{};
     std::array<std::uint8_t, kKeywordCount> keyword_index_{};

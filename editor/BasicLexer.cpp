@@ -181,8 +181,7 @@ void BasicLexer::styleLines(long start, long end) {
     long pos = 0;
     while (pos < count) {
         long eol = pos;
-        while (eol < count && text[eol] != '\r' && text[eol] != '\n')
-            ++eol;
+        while (eol < count && text[eol] != '\r' && text[eol] != '\n') ++eol;
         highlighter_.SetLine(std::string_view(text + pos, static_cast<std::size_t>(eol - pos)));
         for (; !highlighter_.GetEol(); highlighter_.Next()) {
             const char style =

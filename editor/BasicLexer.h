@@ -22,7 +22,7 @@ namespace orvale {
 class BasicLexer : public QsciLexerCustom {
     Q_OBJECT
 
-  public:
+public:
     // The highlighter gets the workbench's colours; the base font is the
     // editor's fixed-pitch "Courier New", 13 pixels high.
     explicit BasicLexer(QObject* parent = nullptr);
@@ -46,12 +46,12 @@ class BasicLexer : public QsciLexerCustom {
     void styleText(int start, int end) override;
     void setEditor(QsciScintilla* editor) override;
 
-  private slots:
+private slots:
     void textModified(int position, int modification_type, const char* text, int length,
                       int lines_added, int line, int fold_now, int fold_before, int token,
                       int annotation_lines_added);
 
-  private:
+private:
     void styleLines(long start, long end);
     long lineStartAt(long position) const;
     long lineEndAfter(long position) const;

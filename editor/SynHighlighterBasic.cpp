@@ -166,8 +166,7 @@ std::string TSynVBSyn::GetToken() const {
 }
 
 void TSynVBSyn::SkipToLineEnd() {
-    while (!is_line_end(At(scan_pos_)))
-        ++scan_pos_;
+    while (!is_line_end(At(scan_pos_))) ++scan_pos_;
 }
 
 // The body of a string or a date: up to and with the closing character, or
@@ -189,8 +188,7 @@ void TSynVBSyn::NullProc() {
 void TSynVBSyn::SpaceProc() {
     token_kind_ = tkSpace;
     ++scan_pos_;
-    while (is_blank(At(scan_pos_)))
-        ++scan_pos_;
+    while (is_blank(At(scan_pos_))) ++scan_pos_;
 }
 
 void TSynVBSyn::LFProc() {
@@ -227,8 +225,7 @@ void TSynVBSyn::ApostropheProc() {
 void TSynVBSyn::NumberProc() {
     token_kind_ = tkNumber;
     ++scan_pos_;
-    while (is_number_char(At(scan_pos_)))
-        ++scan_pos_;
+    while (is_number_char(At(scan_pos_))) ++scan_pos_;
 }
 
 void TSynVBSyn::LowerProc() {
@@ -257,8 +254,7 @@ void TSynVBSyn::IdentProc() {
         ident_len_ = 0;
     }
     scan_pos_ += ident_len_;
-    while (is_ident_char(At(scan_pos_)))
-        ++scan_pos_;
+    while (is_ident_char(At(scan_pos_))) ++scan_pos_;
 }
 
 void TSynVBSyn::UnknownProc() {

@@ -22,7 +22,7 @@ using TSynIdentChars = std::bitset<256>;
 // The line is referred to, not copied: it must stay unchanged until the next
 // SetLine. Its end acts as a NUL, and so does a NUL byte inside it.
 class TSynVBSyn {
-  public:
+public:
     TSynVBSyn();
     TSynVBSyn(const TSynVBSyn&) = delete;
     TSynVBSyn& operator=(const TSynVBSyn&) = delete;
@@ -78,7 +78,7 @@ class TSynVBSyn {
     TtkTokenKind GetTokenID() const { return token_kind_; }
     const TSynHighlighterAttributes* GetTokenAttribute() const;
 
-  private:
+private:
     using TProc = void (TSynVBSyn::*)();
 
     void MakeMethodTables();

@@ -28,7 +28,9 @@ void BoardTrace::lamp(int n, bool on, std::int64_t time_us) {
     if (n >= 1 && n <= 4) record(static_cast<std::uint8_t>(n - 1), on ? 1 : 0, time_us);
 }
 
-void BoardTrace::dac(std::int16_t value, std::int64_t time_us) { record(DAC_SIGNAL, value, time_us); }
+void BoardTrace::dac(std::int16_t value, std::int64_t time_us) {
+    record(DAC_SIGNAL, value, time_us);
+}
 
 std::vector<BoardEvent> BoardTrace::events() const {
     std::lock_guard lock(mutex_);

@@ -5,8 +5,9 @@
 namespace orvale {
 
 void Interpreter::stmt_print() {
-    int printed = 0;          // characters this statement printed: the column stops count from it
-    bool char_marker = false; // set by a string beginning with "$": the next number prints as a character
+    int printed = 0; // characters this statement printed: the column stops count from it
+    bool char_marker =
+        false; // set by a string beginning with "$": the next number prints as a character
     char last_separator = 0;
     for (;;) {
         get_token();
@@ -50,8 +51,10 @@ void Interpreter::stmt_input() {
     bool key_input = false;
     get_token();
     if (token_type == QUOTE) {
-        if (token[0] == '$') key_input = true;
-        else write_quote();
+        if (token[0] == '$')
+            key_input = true;
+        else
+            write_quote();
         get_token();
         if (token[0] != ',') report_error(1);
         get_token();
@@ -61,8 +64,10 @@ void Interpreter::stmt_input() {
     if (!chars::is_letter(token[0])) report_error(4);
     const int index = chars::variable_index(token[0]);
     std::int32_t value;
-    if (key_input) value = host_.request_key_input();
-    else value = input_number_value(host_.request_line_input());
+    if (key_input)
+        value = host_.request_key_input();
+    else
+        value = input_number_value(host_.request_line_input());
     variables.set(index, static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
 }
 

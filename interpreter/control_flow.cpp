@@ -12,9 +12,10 @@ void Interpreter::clear_labels() {
 
 // Labels compare as whole texts: the packed first 8 characters and the
 // length decide, the rest only for labels longer than 8.
-static inline bool same_label(std::uint64_t key, int length, const char* text, std::uint64_t label_key,
-                              int label_length, const char* name) {
-    return key == label_key && length == label_length && (length <= 8 || std::strcmp(name, text) == 0);
+static inline bool same_label(std::uint64_t key, int length, const char* text,
+                              std::uint64_t label_key, int label_length, const char* name) {
+    return key == label_key && length == label_length &&
+           (length <= 8 || std::strcmp(name, text) == 0);
 }
 
 int Interpreter::claim_label_slot(std::uint64_t key, int length, const char* text) const {
@@ -29,7 +30,8 @@ int Interpreter::claim_label_slot(std::uint64_t key, int length, const char* tex
 const char* Interpreter::label_location(std::uint64_t key, int length, const char* text) const {
     for (const auto& label : label_table) {
         if (label.name[0] == '\0') return nullptr; // used slots come first
-        if (same_label(key, length, text, label.key, label.length, label.name)) return label.position;
+        if (same_label(key, length, text, label.key, label.length, label.name))
+            return label.position;
     }
     return nullptr;
 }
@@ -85,7 +87,9 @@ void Interpreter::stmt_gosub() {
     prog = target;
 }
 
-void Interpreter::stmt_return() { prog = pop_gosub(); }
+void Interpreter::stmt_return() {
+    prog = pop_gosub();
+}
 
 void Interpreter::stmt_if() {
     std::int16_t left, right;
@@ -94,7 +98,9 @@ void Interpreter::stmt_if() {
     const char relation = token[0];
     if (relation != '=' && relation != '<' && relation != '>') report_error(0);
     get_exp(right);
-    const bool holds = relation == '<' ? left < right : relation == '>' ? left > right : left == right;
+    const bool holds = relation == '<'   ? left < right
+                       : relation == '>' ? left > right
+                                         : left == right;
     if (holds) {
         get_token();
         if (tok != THEN) report_error(8);
@@ -139,8 +145,8 @@ void Interpreter::stmt_for() {
 
 void Interpreter::stmt_next() {
     const ForEntry entry = pop_for();
-    const auto value = static_cast<std::int16_t>(
-        static_cast<std::uint16_t>(variables.get(entry.var_index) + 1));
+    const auto value =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(variables.get(entry.var_index) + 1));
     variables.set(entry.var_index, value);
     if (value <= entry.target) {
         for_stack[for_top++] = entry;

@@ -11,8 +11,8 @@
 namespace orvale {
 
 const char* run_state_text(int state) {
-    static const char* const texts[] = {"Idle",         "Reset",        "Running",
-                                        "Stopped",      "Step request", "Stop request",
+    static const char* const texts[] = {"Idle",          "Reset",        "Running",
+                                        "Stopped",       "Step request", "Stop request",
                                         "Reset request", "Modified"};
     return state >= 0 && state < 8 ? texts[state] : "Unknown";
 }
@@ -78,7 +78,9 @@ std::int32_t input_number_value(const char* text) {
     return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 
-Interpreter::Interpreter(Host& host) : host_(host) { load_program_bytes("", 0); }
+Interpreter::Interpreter(Host& host) : host_(host) {
+    load_program_bytes("", 0);
+}
 
 void Interpreter::load_program_bytes(const char* data, std::size_t size) {
     const std::size_t n = std::min<std::size_t>(size, PROG_SIZE);
@@ -104,7 +106,9 @@ int Interpreter::line_number_at(const char* position) const {
     return static_cast<int>(std::count(static_cast<const char*>(program_text), position, '\r'));
 }
 
-void Interpreter::console_newline() { host_.console_write("\r\n"); }
+void Interpreter::console_newline() {
+    host_.console_write("\r\n");
+}
 
 void Interpreter::report_error(int code) {
     const int line = line_number_at(prog) + 1;
@@ -184,23 +188,56 @@ void Interpreter::statement_loop() {
         } else {
             if (token_type == COMMAND) pass_pause_point();
             switch (tok) {
-            case PRINT: stmt_print(); break;
-            case INPUT: stmt_input(); break;
-            case IF: stmt_if(); break;
-            case FOR: stmt_for(); break;
-            case NEXT: stmt_next(); break;
-            case GOTO: stmt_goto(); break;
-            case GOSUB: stmt_gosub(); break;
-            case RETURN: stmt_return(); break;
-            case END: finish();
-            case ADC: stmt_adc(); break;
-            case DAC: stmt_dac(); break;
-            case SETB: stmt_setb(); break;
-            case CLRB: stmt_clrb(); break;
-            case TSTB: stmt_tstb(); break;
-            case DELAY: stmt_delay(); break;
-            case SCALE: stmt_scale(); break;
-            case REM: find_eol(); break;
+            case PRINT:
+                stmt_print();
+                break;
+            case INPUT:
+                stmt_input();
+                break;
+            case IF:
+                stmt_if();
+                break;
+            case FOR:
+                stmt_for();
+                break;
+            case NEXT:
+                stmt_next();
+                break;
+            case GOTO:
+                stmt_goto();
+                break;
+            case GOSUB:
+                stmt_gosub();
+                break;
+            case RETURN:
+                stmt_return();
+                break;
+            case END:
+                finish();
+            case ADC:
+                stmt_adc();
+                break;
+            case DAC:
+                stmt_dac();
+                break;
+            case SETB:
+                stmt_setb();
+                break;
+            case CLRB:
+                stmt_clrb();
+                break;
+            case TSTB:
+                stmt_tstb();
+                break;
+            case DELAY:
+                stmt_delay();
+                break;
+            case SCALE:
+                stmt_scale();
+                break;
+            case REM:
+                find_eol();
+                break;
             default:
                 if (token_type == NONE) skip_unknown_character();
                 break;

@@ -5,7 +5,9 @@
 namespace orvale {
 
 namespace {
-inline std::int16_t low16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+inline std::int16_t low16(std::int32_t v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+}
 constexpr int ADC_SELECT_DEVICE = 128;
 } // namespace
 

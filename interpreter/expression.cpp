@@ -11,7 +11,9 @@
 namespace orvale {
 
 namespace {
-inline std::int16_t wrap16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+inline std::int16_t wrap16(std::int32_t v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+}
 } // namespace
 
 EVAL_INLINE std::int16_t Interpreter::eval_atom() {
@@ -58,13 +60,20 @@ EVAL_INLINE std::int16_t Interpreter::eval_unary() {
 EVAL_INLINE std::int16_t Interpreter::apply_binary(char op, std::int16_t left, std::int16_t right) {
     const std::int32_t l = left, r = right;
     switch (op) {
-    case '+': return wrap16(l + r);
-    case '-': return wrap16(l - r);
-    case '*': return wrap16(l * r);
-    case '/': return wrap16(l / r); // a zero divisor is refused by the caller
-    case '%': return wrap16(l - r * (l / r));
-    case '&': return static_cast<std::int16_t>(left & right);
-    case '|': return static_cast<std::int16_t>(left | right);
+    case '+':
+        return wrap16(l + r);
+    case '-':
+        return wrap16(l - r);
+    case '*':
+        return wrap16(l * r);
+    case '/':
+        return wrap16(l / r); // a zero divisor is refused by the caller
+    case '%':
+        return wrap16(l - r * (l / r));
+    case '&':
+        return static_cast<std::int16_t>(left & right);
+    case '|':
+        return static_cast<std::int16_t>(left | right);
     }
     return left;
 }

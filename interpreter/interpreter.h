@@ -274,17 +274,19 @@ private:
     int write_quote();
 
     Host& host_;
-    char program_text[PROG_SIZE + 5 + 8]{}; // text, CR LF CR LF, NUL; 8 spare bytes for word-wide reads
-    const char* prog = program_text;    // the cursor
-    char token[TOKEN_SIZE + 8]{};       // current token text, NUL-terminated (8 spare bytes for word-wide writes)
-    int token_len = 0;                  // source characters of the token (what putback steps back over)
+    char program_text[PROG_SIZE + 5 +
+                      8]{};          // text, CR LF CR LF, NUL; 8 spare bytes for word-wide reads
+    const char* prog = program_text; // the cursor
+    char token[TOKEN_SIZE +
+               8]{};   // current token text, NUL-terminated (8 spare bytes for word-wide writes)
+    int token_len = 0; // source characters of the token (what putback steps back over)
     // putback followed by get_token reads the same token again: rather than
     // scan it a second time, get_token steps over it when the cursor still
     // stands where putback left it. Never set for a quoted string, whose
     // putback does not return to its start.
     const char* putback_at = nullptr;
     const char* putback_resume = nullptr;
-    char number_buffer[7]{};            // format_number's result: sign, five digits, NUL
+    char number_buffer[7]{}; // format_number's result: sign, five digits, NUL
     TokenType token_type = NONE;
     std::uint8_t tok = 0;
     std::int64_t quiet_pause_points = 0;

@@ -14,7 +14,8 @@ namespace {
 // Packs up to 8 characters into one integer, first character lowest.
 constexpr std::uint64_t pack(const char* s) {
     std::uint64_t v = 0;
-    for (int i = 0; i < 8 && s[i]; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+    for (int i = 0; i < 8 && s[i]; ++i)
+        v |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
     return v;
 }
 
@@ -27,7 +28,9 @@ struct KeywordSlot {
 };
 
 constexpr std::uint64_t KEYWORD_HASH = 0xa5632a15c23105d9ull;
-constexpr int keyword_slot(std::uint64_t key) { return static_cast<int>((key * KEYWORD_HASH) >> 59); }
+constexpr int keyword_slot(std::uint64_t key) {
+    return static_cast<int>((key * KEYWORD_HASH) >> 59);
+}
 
 constexpr std::array<KeywordSlot, 32> make_keyword_slots() {
     constexpr std::pair<const char*, std::uint8_t> words[] = {

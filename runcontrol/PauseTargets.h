@@ -56,7 +56,8 @@ private:
     std::atomic<int> run_to_{-1};
     std::atomic<bool> animate_{false};
     std::array<std::atomic<bool>, MAX_LINES> lines_{};
-    std::vector<std::uint16_t> line_of_; // offset -> 0-based line; window thread writes before a run
+    std::vector<std::uint16_t>
+        line_of_; // offset -> 0-based line; window thread writes before a run
 };
 
 } // namespace orvale

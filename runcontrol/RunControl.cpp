@@ -6,15 +6,19 @@
 
 namespace orvale {
 
-RunControl::RunControl(Interpreter& interp, ManualResetEvent& input_done,
-                       ManualResetEvent& resume, WindowPort& window)
+RunControl::RunControl(Interpreter& interp, ManualResetEvent& input_done, ManualResetEvent& resume,
+                       WindowPort& window)
     : interp_(interp), input_done_(input_done), resume_(resume), window_(window) {}
 
-RunControl::~RunControl() { shut_down(); }
+RunControl::~RunControl() {
+    shut_down();
+}
 
 // --- interpreter thread ---
 
-bool RunControl::ending() const { return abandoned_.load() || closing_.load(); }
+bool RunControl::ending() const {
+    return abandoned_.load() || closing_.load();
+}
 
 void RunControl::throw_if_ending() const {
     if (ending()) throw RunEnded{};
@@ -92,9 +96,13 @@ void RunControl::program_finished(Interpreter& interp) {
     window_.show_variables(interp.variables);
 }
 
-void RunControl::error_reported(Interpreter&) { window_.post_message(ReqError, thread_run_id_); }
+void RunControl::error_reported(Interpreter&) {
+    window_.post_message(ReqError, thread_run_id_);
+}
 
-void RunControl::show_current_line(int line) { window_.show_current_line(line); }
+void RunControl::show_current_line(int line) {
+    window_.show_current_line(line);
+}
 
 void RunControl::delay(int ms) {
     std::unique_lock lock(delay_mutex_);

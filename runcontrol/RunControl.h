@@ -103,8 +103,8 @@ private:
     std::condition_variable alive_changed_;
     bool alive_ = false; // under alive_mutex_
 
-    unsigned run_id_ = 0;        // window thread: the latest run
-    unsigned thread_run_id_ = 0; // the run the thread serves, set before it starts
+    unsigned run_id_ = 0;                // window thread: the latest run
+    unsigned thread_run_id_ = 0;         // the run the thread serves, set before it starts
     std::atomic<bool> abandoned_{false}; // a command ended the run: end at once
     std::atomic<bool> closing_{false};
     std::atomic<bool> paused_{false};

@@ -28,9 +28,8 @@ void RunControl::target_pause_point(Interpreter& interp) {
         // Any command (Stop, Reset, an edit, closing) cuts the wait short or
         // is seen at its end.
         std::unique_lock lock(delay_mutex_);
-        delay_wake_.wait_for(lock, kAnimateStep, [&] {
-            return ending() || run_state.load() != rsRunning;
-        });
+        delay_wake_.wait_for(lock, kAnimateStep,
+                             [&] { return ending() || run_state.load() != rsRunning; });
         return;
     }
     }

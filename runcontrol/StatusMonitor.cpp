@@ -8,9 +8,13 @@ StatusMonitor::StatusMonitor(const std::atomic<TRunState>& run_state, ManualRese
                              std::function<void(const char*)> show)
     : run_state_(run_state), quit_(quit), show_(std::move(show)) {}
 
-StatusMonitor::~StatusMonitor() { join(); }
+StatusMonitor::~StatusMonitor() {
+    join();
+}
 
-void StatusMonitor::start() { thread_ = std::thread([this] { status_monitor(); }); }
+void StatusMonitor::start() {
+    thread_ = std::thread([this] { status_monitor(); });
+}
 
 void StatusMonitor::join() {
     if (thread_.joinable()) thread_.join();

@@ -104,14 +104,11 @@ void ConsoleModel::startup_banner(std::string_view interpreter_version) {
     std::lock_guard lock(mutex_);
     clear();
     rebuild_ = true;
-    for (int i = 0; i < 10; ++i)
-        add_line();
+    for (int i = 0; i < 10; ++i) add_line();
     add_line();
-    for (char c : "Orvale Ver. " + std::string(interpreter_version))
-        append(c);
+    for (char c : "Orvale Ver. " + std::string(interpreter_version)) append(c);
     add_line();
-    for (char c : std::string_view("Output console"))
-        append(c);
+    for (char c : std::string_view("Output console")) append(c);
     add_line();
     add_line();
 }
@@ -120,11 +117,9 @@ void ConsoleModel::console_banner() {
     std::lock_guard lock(mutex_);
     clear();
     rebuild_ = true;
-    for (int i = 0; i < 9; ++i)
-        add_line();
+    for (int i = 0; i < 9; ++i) add_line();
     add_line();
-    for (char c : std::string_view("Orvale Console"))
-        append(c);
+    for (char c : std::string_view("Orvale Console")) append(c);
     add_line();
 }
 
@@ -132,8 +127,7 @@ std::vector<std::string> ConsoleModel::lines() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> all;
     all.reserve(text_.count);
-    for (std::size_t i = 0; i < text_.count; ++i)
-        all.emplace_back(line_text(i));
+    for (std::size_t i = 0; i < text_.count; ++i) all.emplace_back(line_text(i));
     return all;
 }
 

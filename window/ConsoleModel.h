@@ -22,7 +22,7 @@
 namespace orvale {
 
 class ConsoleModel {
-  public:
+public:
     ConsoleModel() = default;
     ~ConsoleModel();
     ConsoleModel(const ConsoleModel&) = delete;
@@ -72,7 +72,7 @@ class ConsoleModel {
     // model. Empty to stop notices.
     void set_change_notice(std::function<void()> notice);
 
-  private:
+private:
     static constexpr std::size_t CHUNK = std::size_t{1} << 20;
     static constexpr std::size_t INDEX_BLOCK = std::size_t{1} << 16; // lines per index block
 

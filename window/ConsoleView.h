@@ -15,7 +15,7 @@
 namespace orvale {
 
 class TConsole : public QAbstractScrollArea {
-  public:
+public:
     explicit TConsole(ConsoleModel& model, QWidget* parent = nullptr);
     ~TConsole() override;
 
@@ -27,13 +27,13 @@ class TConsole : public QAbstractScrollArea {
     QStringList shownLines() const;
     int shownLineCount() const { return static_cast<int>(shown_count_); }
 
-  protected:
+protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-  private:
+private:
     int lineHeight() const;
     int fullRows() const;
     void updateRange();

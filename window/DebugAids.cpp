@@ -48,20 +48,23 @@ DebugAids::DebugAids(TMainForm& form) : form_(form), markers_(new EditorMarkers(
     createActions();
 }
 
-DebugAids::~DebugAids() { form_.host().set_board_trace(nullptr); }
+DebugAids::~DebugAids() {
+    form_.host().set_board_trace(nullptr);
+}
 
 void DebugAids::createActions() {
     auto action = [this](const char* text, QKeySequence shortcut, void (DebugAids::*handler)()) {
         auto* item = new QAction(QString::fromLatin1(text), &form_);
         item->setShortcut(shortcut);
         item->setShortcutContext(Qt::WindowShortcut);
-        QObject::connect(item, &QAction::triggered, &form_, [this, handler] { (this->*handler)(); });
+        QObject::connect(item, &QAction::triggered, &form_,
+                         [this, handler] { (this->*handler)(); });
         return item;
     };
     ToggleBreakpoint1 = action("Toggle breakpoint", QKeySequence(Qt::CTRL | Qt::Key_B),
                                &DebugAids::toggleBreakpointAtCaret);
-    RunToCursor1 = action("Run to cursor", QKeySequence(Qt::CTRL | Qt::Key_F8),
-                          &DebugAids::runToCursor);
+    RunToCursor1 =
+        action("Run to cursor", QKeySequence(Qt::CTRL | Qt::Key_F8), &DebugAids::runToCursor);
     Animate1 = action("Animate", {}, &DebugAids::animate);
     ExportTrace1 = action("Export trace...", {}, &DebugAids::exportTrace);
     BoardTimeline1 = action("Board timeline", {}, &DebugAids::showTimeline);
@@ -105,9 +108,13 @@ void DebugAids::toggleBreakpointAtCaret() {
     markers_->toggleBreakpoint(line);
 }
 
-void DebugAids::armRunTo(bool on) { form_.runControl().targets().run_to(on ? run_to_line_ : -1); }
+void DebugAids::armRunTo(bool on) {
+    form_.runControl().targets().run_to(on ? run_to_line_ : -1);
+}
 
-void DebugAids::armAnimate(bool on) { form_.runControl().targets().animate(on); }
+void DebugAids::armAnimate(bool on) {
+    form_.runControl().targets().animate(on);
+}
 
 void DebugAids::runWith(void (DebugAids::*arm)(bool), bool on) {
     (this->*arm)(on);
@@ -147,23 +154,36 @@ void DebugAids::exportTraceTo(const QString& path) {
 
 void DebugAids::showTimeline() {
     if (!timeline_) {
-        timeline_ = std::make_unique<BoardTimeline>(trace_, [this]() -> std::int64_t {
-            return form_.runControl().run_alive() ? form_.host().trace_time() : -1;
-        }, &form_);
+        timeline_ = std::make_unique<BoardTimeline>(
+            trace_,
+            [this]() -> std::int64_t {
+                return form_.runControl().run_alive() ? form_.host().trace_time() : -1;
+            },
+            &form_);
     }
     timeline_->show();
     timeline_->raise();
 }
 
-void DebugAids::currentLineShown(int line) { markers_->showCurrentLine(line); }
+void DebugAids::currentLineShown(int line) {
+    markers_->showCurrentLine(line);
+}
 
-void DebugAids::leavingPause() { markers_->clearCurrentLine(); }
+void DebugAids::leavingPause() {
+    markers_->clearCurrentLine();
+}
 
-void DebugAids::errorShown(int line, const QString& message) { markers_->showError(line, message); }
+void DebugAids::errorShown(int line, const QString& message) {
+    markers_->showError(line, message);
+}
 
-void DebugAids::errorCleared() { markers_->clearError(); }
+void DebugAids::errorCleared() {
+    markers_->clearError();
+}
 
-void DebugAids::textReplaced() { markers_->clearAll(); }
+void DebugAids::textReplaced() {
+    markers_->clearAll();
+}
 
 QList<int> DebugAids::breakpointsToKeep(const QString& file_name) {
     QList<int> kept;
@@ -172,6 +192,8 @@ QList<int> DebugAids::breakpointsToKeep(const QString& file_name) {
     return kept;
 }
 
-void DebugAids::restoreBreakpoints(const QList<int>& lines) { markers_->setBreakpointLines(lines); }
+void DebugAids::restoreBreakpoints(const QList<int>& lines) {
+    markers_->setBreakpointLines(lines);
+}
 
 } // namespace orvale

@@ -34,7 +34,7 @@ public:
     void animate();                 // Animate
     void exportTrace();             // File > Export trace...
     void exportTraceTo(const QString& path);
-    void showTimeline();            // View > Board timeline
+    void showTimeline(); // View > Board timeline
 
     // What the main window tells about the run.
     void currentLineShown(int line);

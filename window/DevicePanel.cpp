@@ -141,7 +141,9 @@ void DevicePanel::select_adc(int adc_select) {
     paint_field(adc_field(adc_select != 0 ? 0 : 1), silver, grey);
 }
 
-void DevicePanel::show_dac(int value) { Edit3->setText(QString::asprintf("%5d", value)); }
+void DevicePanel::show_dac(int value) {
+    Edit3->setText(QString::asprintf("%5d", value));
+}
 
 void DevicePanel::put_back_adc_text(int adc_select, const std::string& seen,
                                     const std::string& trimmed) {

@@ -6,7 +6,9 @@
 namespace orvale {
 
 namespace {
-constexpr unsigned mask_of(int marker) { return 1u << marker; }
+constexpr unsigned mask_of(int marker) {
+    return 1u << marker;
+}
 } // namespace
 
 EditorMarkers::EditorMarkers(QsciScintilla* editor)
@@ -17,8 +19,8 @@ EditorMarkers::EditorMarkers(QsciScintilla* editor)
     // toggles the line's breakpoint.
     editor->setMarginType(SYMBOL_MARGIN, QsciScintilla::SymbolMargin);
     editor->setMarginWidth(SYMBOL_MARGIN, 14);
-    editor->setMarginMarkerMask(SYMBOL_MARGIN, mask_of(BREAKPOINT) | mask_of(CURRENT_LINE) |
-                                                   mask_of(ERROR_MARK));
+    editor->setMarginMarkerMask(SYMBOL_MARGIN,
+                                mask_of(BREAKPOINT) | mask_of(CURRENT_LINE) | mask_of(ERROR_MARK));
     editor->setMarginSensitivity(0, true);
     editor->setMarginSensitivity(SYMBOL_MARGIN, true);
 
@@ -40,7 +42,9 @@ EditorMarkers::EditorMarkers(QsciScintilla* editor)
     connect(editor, &QsciScintilla::textChanged, this, [this] { notify(); });
 }
 
-EditorMarkers::~EditorMarkers() { delete annotation_style_; }
+EditorMarkers::~EditorMarkers() {
+    delete annotation_style_;
+}
 
 QList<int> EditorMarkers::linesWith(Marker marker) const {
     QList<int> lines;
@@ -61,8 +65,10 @@ void EditorMarkers::notify() {
 
 void EditorMarkers::toggleBreakpoint(int line) {
     if (line < 0 || line >= editor_->lines()) return;
-    if (hasBreakpoint(line)) editor_->markerDelete(line, BREAKPOINT);
-    else editor_->markerAdd(line, BREAKPOINT);
+    if (hasBreakpoint(line))
+        editor_->markerDelete(line, BREAKPOINT);
+    else
+        editor_->markerAdd(line, BREAKPOINT);
     breakpoint_count_ = static_cast<int>(linesWith(BREAKPOINT).size());
     if (breakpointsChanged) breakpointsChanged();
 }
@@ -71,7 +77,9 @@ bool EditorMarkers::hasBreakpoint(int line) const {
     return line >= 0 && (editor_->markersAtLine(line) & mask_of(BREAKPOINT)) != 0;
 }
 
-QList<int> EditorMarkers::breakpointLines() const { return linesWith(BREAKPOINT); }
+QList<int> EditorMarkers::breakpointLines() const {
+    return linesWith(BREAKPOINT);
+}
 
 void EditorMarkers::setBreakpointLines(const QList<int>& lines) {
     editor_->markerDeleteAll(BREAKPOINT);
@@ -86,7 +94,9 @@ void EditorMarkers::showCurrentLine(int line) {
     if (line >= 0 && line < editor_->lines()) editor_->markerAdd(line, CURRENT_LINE);
 }
 
-void EditorMarkers::clearCurrentLine() { editor_->markerDeleteAll(CURRENT_LINE); }
+void EditorMarkers::clearCurrentLine() {
+    editor_->markerDeleteAll(CURRENT_LINE);
+}
 
 int EditorMarkers::currentLine() const {
     return editor_->markerFindNext(0, mask_of(CURRENT_LINE));
@@ -107,9 +117,13 @@ void EditorMarkers::clearError() {
     editor_->clearAnnotations();
 }
 
-int EditorMarkers::errorLine() const { return editor_->markerFindNext(0, mask_of(ERROR_MARK)); }
+int EditorMarkers::errorLine() const {
+    return editor_->markerFindNext(0, mask_of(ERROR_MARK));
+}
 
-QString EditorMarkers::annotation(int line) const { return editor_->annotation(line); }
+QString EditorMarkers::annotation(int line) const {
+    return editor_->annotation(line);
+}
 
 void EditorMarkers::clearAll() {
     editor_->markerDeleteAll(BREAKPOINT);

@@ -49,12 +49,11 @@ public:
                              if (edited_line_ >= 0 && line != edited_line_) trim(edited_line_);
                          });
         // A hint with the top line while the scroll bar is dragged.
-        QObject::connect(editor->verticalScrollBar(), &QScrollBar::sliderMoved, this,
-                         [this](int value) {
-                             QToolTip::showText(QCursor::pos(),
-                                                QStringLiteral("Top Line: %1").arg(value + 1),
-                                                editor_);
-                         });
+        QObject::connect(
+            editor->verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int value) {
+                QToolTip::showText(QCursor::pos(), QStringLiteral("Top Line: %1").arg(value + 1),
+                                   editor_);
+            });
     }
 
 protected:
@@ -62,10 +61,10 @@ protected:
         if (event->type() == QEvent::MouseButtonPress) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::RightButton && !editor_->hasSelectedText()) {
-                const long position = editor_->SendScintilla(
-                    QsciScintillaBase::SCI_POSITIONFROMPOINT,
-                    static_cast<unsigned long>(mouse->position().x()),
-                    static_cast<long>(mouse->position().y()));
+                const long position =
+                    editor_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
+                                           static_cast<unsigned long>(mouse->position().x()),
+                                           static_cast<long>(mouse->position().y()));
                 editor_->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, position);
             }
         }
@@ -102,8 +101,7 @@ private:
 // comes out at the asked pixel height.
 QFont in_points(const QFont& font, const QWidget* widget) {
     QFont sized = font;
-    if (font.pixelSize() > 0)
-        sized.setPointSizeF(font.pixelSize() * 72.0 / widget->logicalDpiY());
+    if (font.pixelSize() > 0) sized.setPointSizeF(font.pixelSize() * 72.0 / widget->logicalDpiY());
     return sized;
 }
 
@@ -117,7 +115,8 @@ void setup_source_editor(QsciScintilla* editor) {
     editor->setFont(in_points(courier_font(13), editor));
     // The default style first, then copied to every style, so that any text
     // without a style of its own is lime on black.
-    editor->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, QsciScintillaBase::STYLE_DEFAULT, lime);
+    editor->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, QsciScintillaBase::STYLE_DEFAULT,
+                          lime);
     editor->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, QsciScintillaBase::STYLE_DEFAULT,
                           QColor(Qt::black));
     editor->SendScintilla(QsciScintillaBase::SCI_STYLECLEARALL);
@@ -131,7 +130,8 @@ void setup_source_editor(QsciScintilla* editor) {
     editor->setMarginsFont(in_points(fixedsys_font(), editor));
     editor->setMarginType(0, QsciScintilla::NumberMargin);
     // Measured here: the widget cannot measure text before it is shown.
-    editor->setMarginWidth(0, QFontMetrics(fixedsys_font()).horizontalAdvance(QStringLiteral("000")) + 8);
+    editor->setMarginWidth(
+        0, QFontMetrics(fixedsys_font()).horizontalAdvance(QStringLiteral("000")) + 8);
     editor->setMarginLineNumbers(0, true);
     editor->setMarginWidth(1, 0);
     editor->setMarginWidth(2, 0);

@@ -138,8 +138,10 @@ void TInputForm::keyPressEvent(QKeyEvent* event) {
 
 void TInputForm::closeEvent(QCloseEvent* event) {
     // Only a result closes the dialog, never the window manager.
-    if (modal_result_ == mrNone) event->ignore();
-    else QDialog::closeEvent(event);
+    if (modal_result_ == mrNone)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 void TInputForm::reject() {

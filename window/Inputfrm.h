@@ -14,7 +14,6 @@ namespace orvale {
 // Modal results.
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
-
 class TInputForm : public QDialog {
 public:
     explicit TInputForm(QWidget* parent = nullptr);

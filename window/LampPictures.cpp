@@ -28,8 +28,12 @@ QPixmap lamp_picture(QColor disc, QColor shadow) {
 
 } // namespace
 
-QPixmap lamp_off_picture() { return lamp_picture(QColor(128, 128, 128), Qt::black); }
+QPixmap lamp_off_picture() {
+    return lamp_picture(QColor(128, 128, 128), Qt::black);
+}
 
-QPixmap lamp_on_picture() { return lamp_picture(QColor(0, 255, 0), QColor(128, 128, 128)); }
+QPixmap lamp_on_picture() {
+    return lamp_picture(QColor(0, 255, 0), QColor(128, 128, 128));
+}
 
 } // namespace orvale

@@ -18,9 +18,12 @@ LineEnd line_end_style(const QByteArray& bytes) {
 
 const char* line_end_text(LineEnd style) {
     switch (style) {
-    case LineEnd::Lf: return "\n";
-    case LineEnd::Cr: return "\r";
-    case LineEnd::CrLf: break;
+    case LineEnd::Lf:
+        return "\n";
+    case LineEnd::Cr:
+        return "\r";
+    case LineEnd::CrLf:
+        break;
     }
     return "\r\n";
 }
@@ -54,7 +57,8 @@ std::runtime_error file_error(const char* what, const QString& name, const QStri
 
 QByteArray read_program_file(const QString& name) {
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) throw file_error("Cannot open file", name, file.errorString());
+    if (!file.open(QIODevice::ReadOnly))
+        throw file_error("Cannot open file", name, file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw file_error("Cannot read file", name, file.errorString());

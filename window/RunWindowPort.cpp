@@ -21,7 +21,9 @@ bool RunWindowPort::show_current_line(int line) {
     return form_.windowThread().run([this, line] { form_.show_current_line(line); });
 }
 
-void RunWindowPort::show_variables(const Variables& values) { form_.host().show_variables(values); }
+void RunWindowPort::show_variables(const Variables& values) {
+    form_.host().show_variables(values);
+}
 
 bool RunWindowPort::take_input_text(std::string& text) {
     return form_.windowThread().run([this, &text] {
@@ -32,6 +34,8 @@ bool RunWindowPort::take_input_text(std::string& text) {
     });
 }
 
-void RunWindowPort::serve_window_jobs() { form_.windowThread().serve(); }
+void RunWindowPort::serve_window_jobs() {
+    form_.windowThread().serve();
+}
 
 } // namespace orvale

@@ -184,8 +184,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (FormClose()) event->accept();
-    else event->ignore();
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TMainForm::shutDown() {

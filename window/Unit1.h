@@ -81,7 +81,7 @@ public:
 
     // Handlers, named after the control and the event.
     void FormCreate();
-    bool FormClose(); // false when the user chose to keep the window open
+    bool FormClose();         // false when the user chose to keep the window open
     void SpeedButton2Click(); // Run
     void SpeedButton4Click(); // Step
     void SpeedButton3Click(); // Stop
@@ -96,8 +96,8 @@ public:
     void SynEdit1KeyDown(int key, Qt::KeyboardModifiers shift);
 
     // The controls.
-    QsciScintilla* SynEdit1;  // the BASIC program being edited
-    QFrame* Panel5;           // the tool strip
+    QsciScintilla* SynEdit1;   // the BASIC program being edited
+    QFrame* Panel5;            // the tool strip
     QToolButton* SpeedButton6; // Open
     QToolButton* SpeedButton5; // Save
     QToolButton* SpeedButton2; // Run

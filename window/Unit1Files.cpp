@@ -126,8 +126,9 @@ void TMainForm::Fileopen1Click() {
 namespace {
 // ".bas" is added only to a name that does not end in it already.
 QString with_bas_extension(const QString& name) {
-    return name.endsWith(QStringLiteral(".bas"), Qt::CaseInsensitive) ? name
-                                                                       : name + QStringLiteral(".bas");
+    return name.endsWith(QStringLiteral(".bas"), Qt::CaseInsensitive)
+               ? name
+               : name + QStringLiteral(".bas");
 }
 } // namespace
 

@@ -30,8 +30,8 @@ void TMainForm::Sleep(int ms) {
         window_thread_.serve();
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= decltype(left)::zero()) return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            left, std::chrono::milliseconds(2)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(2)));
     }
 }
 
@@ -138,9 +138,13 @@ void TMainForm::run_or_step(TRunState next) {
     }
 }
 
-void TMainForm::SpeedButton2Click() { run_or_step(rsRunning); }
+void TMainForm::SpeedButton2Click() {
+    run_or_step(rsRunning);
+}
 
-void TMainForm::SpeedButton4Click() { run_or_step(rsStepRequest); }
+void TMainForm::SpeedButton4Click() {
+    run_or_step(rsStepRequest);
+}
 
 void TMainForm::SpeedButton3Click() {
     if (run_control_->state() != rsRunning) return;

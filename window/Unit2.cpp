@@ -14,17 +14,16 @@ namespace orvale {
 
 namespace {
 
-const char* const kCredits =
-    "Orvale Simulator\n"
-    "\n"
-    "A workbench for the integer BASIC of the Orvale controller board: "
-    "write a program, run it or step through it statement by statement, "
-    "and watch the board's lamps, inputs and analog channels on screen.\n"
-    "\n"
-    "The interpreter runs on a thread of its own, so the window stays "
-    "responsive while a program runs or waits for input.\n"
-    "\n"
-    "Built with Qt and QScintilla.\n";
+const char* const kCredits = "Orvale Simulator\n"
+                             "\n"
+                             "A workbench for the integer BASIC of the Orvale controller board: "
+                             "write a program, run it or step through it statement by statement, "
+                             "and watch the board's lamps, inputs and analog channels on screen.\n"
+                             "\n"
+                             "The interpreter runs on a thread of its own, so the window stays "
+                             "responsive while a program runs or waits for input.\n"
+                             "\n"
+                             "Built with Qt and QScintilla.\n";
 
 } // namespace
 

@@ -17,8 +17,8 @@ public:
     void Button1Click() { accept(); }
 
     QFrame* Bevel3;
-    QLabel* Label1; // the simulator version line
-    QLabel* Label2; // the interpreter version line
+    QLabel* Label1;        // the simulator version line
+    QLabel* Label2;        // the interpreter version line
     QPlainTextEdit* Memo1; // the credits
     QPushButton* Button1;  // "OK"
 

@@ -11,7 +11,9 @@
 
 namespace orvale {
 
-bool is_enter_key(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool is_enter_key(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 namespace {
 
@@ -135,15 +137,15 @@ void TStringGrid::StringGrid1KeyDown(int key) {
     if (!parse_int32(trimmed, value)) throw EConvertError(invalid_integer_message(trimmed));
     // The low 16 bits, taken as a signed number.
     if (variables_)
-        variables_->set(grid_edit_row_, static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
+        variables_->set(grid_edit_row_,
+                        static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event) {
     if (is_enter_key(event->key())) {
         StringGrid1KeyDown(event->key());
         // Then Enter opens the value cell's editor, as in a classic grid.
-        if (!isEditing() && currentIndex().isValid() &&
-            currentIndex().column() == 1)
+        if (!isEditing() && currentIndex().isValid() && currentIndex().column() == 1)
             edit(currentIndex());
         return;
     }

@@ -38,8 +38,9 @@ QFont fixedsys_font() {
 }
 
 QFont courier_font(int pixel_height) {
-    QFont font = named_font({"Courier New", "Liberation Mono", "DejaVu Sans Mono", "Nimbus Mono PS"},
-                            pixel_height, QFont::TypeWriter);
+    QFont font =
+        named_font({"Courier New", "Liberation Mono", "DejaVu Sans Mono", "Nimbus Mono PS"},
+                   pixel_height, QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;
 }

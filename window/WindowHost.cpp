@@ -18,8 +18,7 @@ namespace orvale {
 
 WindowHost::WindowHost(WindowThread& window, ConsoleModel& console, TStringGrid* grid,
                        DevicePanel& devices)
-    : window_(window), console_(console), grid_(grid), devices_(devices),
-      clock_([] {
+    : window_(window), console_(console), grid_(grid), devices_(devices), clock_([] {
           return std::chrono::duration_cast<std::chrono::microseconds>(
                      std::chrono::steady_clock::now().time_since_epoch())
               .count();
@@ -35,7 +34,9 @@ void WindowHost::begin_trace() {
     trace_origin_ = clock_();
 }
 
-int WindowHost::console_write(const char* text) { return console_.console_write(text); }
+int WindowHost::console_write(const char* text) {
+    return console_.console_write(text);
+}
 
 void WindowHost::clear_variables(Variables& values) {
     for (int i = 0; i < TStringGrid::ROWS; ++i) values.set(i, 0);
@@ -86,19 +87,35 @@ void WindowHost::write_dac(int value) {
     window_.run([this, value] { devices_.show_dac(value); });
 }
 
-bool WindowHost::read_input(std::int8_t n) { return devices_.read_input(n); }
+bool WindowHost::read_input(std::int8_t n) {
+    return devices_.read_input(n);
+}
 
 RunBridge& WindowHost::bridge() {
     if (bridge_ == nullptr) throw RunEnded{};
     return *bridge_;
 }
 
-const char* WindowHost::request_line_input() { return bridge().request_line_input(); }
-int WindowHost::request_key_input() { return bridge().request_key_input(); }
-void WindowHost::pause_point(Interpreter& interp) { bridge().pause_point(interp); }
-void WindowHost::program_finished(Interpreter& interp) { bridge().program_finished(interp); }
-void WindowHost::error_reported(Interpreter& interp) { bridge().error_reported(interp); }
-void WindowHost::show_current_line(int line) { bridge().show_current_line(line); }
-void WindowHost::delay(int ms) { bridge().delay(ms); }
+const char* WindowHost::request_line_input() {
+    return bridge().request_line_input();
+}
+int WindowHost::request_key_input() {
+    return bridge().request_key_input();
+}
+void WindowHost::pause_point(Interpreter& interp) {
+    bridge().pause_point(interp);
+}
+void WindowHost::program_finished(Interpreter& interp) {
+    bridge().program_finished(interp);
+}
+void WindowHost::error_reported(Interpreter& interp) {
+    bridge().error_reported(interp);
+}
+void WindowHost::show_current_line(int line) {
+    bridge().show_current_line(line);
+}
+void WindowHost::delay(int ms) {
+    bridge().delay(ms);
+}
 
 } // namespace orvale

@@ -59,7 +59,6 @@ private:
     RunBridge& bridge();
     void begin_trace(); // window thread
 
-
     WindowThread& window_;
     ConsoleModel& console_;
     TStringGrid* grid_;

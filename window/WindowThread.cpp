@@ -26,9 +26,13 @@ public:
 
 WindowThread::WindowThread() = default;
 
-WindowThread::~WindowThread() { shut_down(); }
+WindowThread::~WindowThread() {
+    shut_down();
+}
 
-bool WindowThread::on_window_thread() const { return QThread::currentThread() == thread(); }
+bool WindowThread::on_window_thread() const {
+    return QThread::currentThread() == thread();
+}
 
 bool WindowThread::queue(const std::shared_ptr<Job>& job) {
     // Posting under the lock: shut_down() takes it too, so nothing is posted
@@ -60,7 +64,9 @@ void WindowThread::post(std::function<void()> work) {
     queue(job);
 }
 
-void WindowThread::serve() { QCoreApplication::sendPostedEvents(this, 0); }
+void WindowThread::serve() {
+    QCoreApplication::sendPostedEvents(this, 0);
+}
 
 void WindowThread::shut_down() {
     std::lock_guard lock(mutex_);

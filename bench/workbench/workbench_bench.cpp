@@ -77,7 +77,7 @@ double rss_mib() {
 // The worst lateness of a 10 ms timer on the window thread: how long the
 // event loop was kept from serving it beyond its period.
 class LatenessProbe {
-  public:
+public:
     LatenessProbe() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(10);
@@ -116,7 +116,7 @@ class LatenessProbe {
         return w;
     }
 
-  private:
+private:
     QTimer timer_;
     Clock::time_point last_;
     double worst_ = 0;
@@ -142,7 +142,7 @@ void serve_for(double ms) {
 // held: the interpreter's side of a transition (RunState, the thread's end),
 // not the moment the window thread gets round to seeing it.
 class Watch {
-  public:
+public:
     // `poll_us`: a finer look costs the interpreter more of a shared CPU.
     explicit Watch(std::vector<std::function<bool()>> wanted, int poll_us = 50)
         : wanted_(std::move(wanted)), seen_(wanted_.size()), poll_(poll_us) {
@@ -163,12 +163,11 @@ class Watch {
         return true;
     }
 
-  private:
+private:
     static std::vector<std::function<bool()>> conditions(RunControl& run,
                                                          const std::vector<TRunState>& states) {
         std::vector<std::function<bool()>> c;
-        for (TRunState s : states)
-            c.push_back([&run, s] { return run.state() == s; });
+        for (TRunState s : states) c.push_back([&run, s] { return run.state() == s; });
         return c;
     }
     void watch() {
@@ -195,8 +194,7 @@ double time_runner(const std::string& runner, const std::string& program, const 
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> args = {runner, "--no-delay", program};
     std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
+    for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     const auto start = Clock::now();
@@ -220,15 +218,14 @@ std::string last_line_with(const std::vector<std::string>& lines, const std::str
 std::vector<std::string> file_lines(const std::string& path) {
     std::vector<std::string> lines;
     std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
 // The window with its input dialog, in a folder of its own: a finished run
 // saves the editor back to the program's file.
 class Window {
-  public:
+public:
     Window() {
         QDir::setCurrent(folder.path());
         form = std::make_unique<TMainForm>();
@@ -515,8 +512,7 @@ void console_load(long lines) {
     std::printf("  %ld lines: writes %8.1f ms (%.0f lines/s), view caught up at %.1f ms\n", lines,
                 write_ms, static_cast<double>(lines) / write_ms * 1000, caught);
     std::printf("  per tenth (ms):");
-    for (double c : chunks)
-        std::printf(" %.0f", c);
+    for (double c : chunks) std::printf(" %.0f", c);
     std::printf("\n  10000 lines more after %ld: %8.1f ms (%.0f lines/s), view at %.1f ms\n", lines,
                 full_small_ms, 10000 / full_small_ms * 1000, caught_full);
     std::printf("  worst event-loop lateness while writing: %.1f ms\n", late);

@@ -40,10 +40,12 @@ protected:
 
     // Runs orvale-run with the arguments, the program text in prog.bas
     // (unless the arguments name their own) and `input` on stdin.
-    Result run(std::vector<std::string> args, const std::string& program, const std::string& input = "") {
+    Result run(std::vector<std::string> args, const std::string& program,
+               const std::string& input = "") {
         write_file(file("prog.bas"), program);
         write_file(file("stdin"), input);
-        if (!program.empty() || args.empty() || args.back()[0] == '-') args.push_back(file("prog.bas"));
+        if (!program.empty() || args.empty() || args.back()[0] == '-')
+            args.push_back(file("prog.bas"));
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int in = ::open(file("stdin").c_str(), O_RDONLY);
@@ -76,7 +78,8 @@ TEST_F(Runner, FinishedProgram) {
 }
 
 TEST_F(Runner, ConsoleDropsCarriageReturnsOnlyAndWrapsOnRequest) {
-    Result r = run({}, "PRINT \"" + std::string(60, 'x') + "\"\r\nPRINT \"\xe9\";\"$\";13;\"$\";7\r\n");
+    Result r =
+        run({}, "PRINT \"" + std::string(60, 'x') + "\"\r\nPRINT \"\xe9\";\"$\";13;\"$\";7\r\n");
     EXPECT_EQ(r.out, std::string(60, 'x') + "\n\xe9\x07\n");
     r = run({"--wrap"}, "PRINT \"" + std::string(60, 'x') + "\"\r\n");
     EXPECT_EQ(r.out, std::string(49, 'x') + "\n" + std::string(11, 'x') + "\n");
@@ -150,14 +153,16 @@ TEST_F(Runner, StopStatement) {
 }
 
 TEST_F(Runner, BoardOptionsAndTrace) {
-    const Result r = run({"--in", "2=1", "--in", "126=1", "--adc1", " 42 ", "--adc2", "$10", "--trace",
-                          file("trace"), "--no-delay", "--vars", file("vars")},
-                         "TSTB A,2\r\nTSTB B,1\r\nTSTB C,126\r\nADC D\r\nSETB 128\r\nADC E\r\nSETB 1\r\n"
-                         "CLRB 1\r\nCLRB 1\r\nDAC 42\r\nDAC -32768\r\nDELAY 32767\r\nDELAY -3\r\nINPUT X\r\n"
-                         "TSTB F,126\r\n",
-                         "1\n");
+    const Result r =
+        run({"--in", "2=1", "--in", "126=1", "--adc1", " 42 ", "--adc2", "$10", "--trace",
+             file("trace"), "--no-delay", "--vars", file("vars")},
+            "TSTB A,2\r\nTSTB B,1\r\nTSTB C,126\r\nADC D\r\nSETB 128\r\nADC E\r\nSETB 1\r\n"
+            "CLRB 1\r\nCLRB 1\r\nDAC 42\r\nDAC -32768\r\nDELAY 32767\r\nDELAY -3\r\nINPUT X\r\n"
+            "TSTB F,126\r\n",
+            "1\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(file("trace")), "adc 1\non 1\noff 1\noff 1\ndac    42\ndac -32768\ndelay 32767\ndelay 0\n");
+    EXPECT_EQ(read_file(file("trace")),
+              "adc 1\non 1\noff 1\noff 1\ndac    42\ndac -32768\ndelay 32767\ndelay 0\n");
     const std::string vars = read_file(file("vars"));
     EXPECT_EQ(vars.substr(0, 26), "A=1\nB=0\nC=1\nD=42\nE=16\nF=0\n");
     EXPECT_NE(vars.find("Z=0\n"), std::string::npos);
@@ -165,12 +170,14 @@ TEST_F(Runner, BoardOptionsAndTrace) {
 }
 
 TEST_F(Runner, AdcTextThatDoesNotConvertReadsZero) {
-    const Result r = run({"--adc1", "12x", "--adc2", ""}, "ADC A\r\nSETB 128\r\nADC B\r\nPRINT A;B\r\n");
+    const Result r =
+        run({"--adc1", "12x", "--adc2", ""}, "ADC A\r\nSETB 128\r\nADC B\r\nPRINT A;B\r\n");
     EXPECT_EQ(r.out, "00\n");
 }
 
 TEST_F(Runner, StatementLimit) {
-    const Result r = run({"--max-statements", "3", "--vars", file("vars")}, "A=1\r\nB=2\r\nC=3\r\nD=4\r\n");
+    const Result r =
+        run({"--max-statements", "3", "--vars", file("vars")}, "A=1\r\nB=2\r\nC=3\r\nD=4\r\n");
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, "Statement limit reached\n");
     EXPECT_EQ(read_file(file("vars")).substr(0, 16), "A=1\nB=2\nC=3\nD=0\n");
@@ -190,13 +197,15 @@ TEST_F(Runner, HostileProgramsEndCleanly) {
 namespace {
 
 TEST_F(Runner, ExpectEndsTheRunAsSoonAsTheTextAppears) {
-    Result r = run({"--expect", "ready"}, "PRINT \"get ready\"\r\nPRINT \"more\"\r\n10 GOTO 10\r\n");
+    Result r =
+        run({"--expect", "ready"}, "PRINT \"get ready\"\r\nPRINT \"more\"\r\n10 GOTO 10\r\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "get ready");
     r = run({"--expect", "a\nb"}, "PRINT \"a\"\r\nPRINT \"b\"\r\nPRINT \"c\"\r\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "a\nb");
-    r = run({"--expect", "aab"}, "PRINT \"aaab\"\r\n10 GOTO 10\r\n"); // a partial match that restarts
+    r = run({"--expect", "aab"},
+            "PRINT \"aaab\"\r\n10 GOTO 10\r\n"); // a partial match that restarts
     EXPECT_EQ(r.status, 0);
     r = run({"--expect", "never"}, "PRINT \"done\"\r\n");
     EXPECT_EQ(r.status, 5);
@@ -224,16 +233,18 @@ TEST_F(Runner, TimeoutEndsLoopsDelaysAndInputWaits) {
 
 TEST_F(Runner, InputFileAnswersLinesAndKeys) {
     write_file(file("answers"), "17\nZ");
-    Result r = run({"--input-file", file("answers")}, "INPUT A\r\nINPUT \"$\",K\r\nPRINT A;\" \";K\r\n", "99\n");
+    Result r = run({"--input-file", file("answers")},
+                   "INPUT A\r\nINPUT \"$\",K\r\nPRINT A;\" \";K\r\n", "99\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "? 17\n17 90\n");
     EXPECT_EQ(run({"--input-file", file("missing")}, "PRINT 1\r\n").status, 2);
 }
 
 TEST_F(Runner, VcdTraceOfLampsAndDac) {
-    const Result r = run({"--no-delay", "--vcd", file("trace.vcd")},
-                         "SETB 1\r\nDELAY 10\r\nDAC 5\r\nCLRB 1\r\nSETB 1\r\nSETB 1\r\nDELAY 5\r\nDAC -1\r\n"
-                         "SETB 4\r\nSETB 128\r\n");
+    const Result r =
+        run({"--no-delay", "--vcd", file("trace.vcd")},
+            "SETB 1\r\nDELAY 10\r\nDAC 5\r\nCLRB 1\r\nSETB 1\r\nSETB 1\r\nDELAY 5\r\nDAC -1\r\n"
+            "SETB 4\r\nSETB 128\r\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(file("trace.vcd")), "$version Orvale Simulator 1.2 board trace $end\n"
                                             "$timescale 1 us $end\n"

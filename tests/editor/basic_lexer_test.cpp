@@ -87,7 +87,7 @@ QByteArray sample_program(int lines) {
 class BasicLexerTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void stylesLine_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QByteArray>("styles");

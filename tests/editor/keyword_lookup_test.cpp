@@ -40,8 +40,7 @@ TEST(KeywordLookup, FindsEveryKeywordInAnyCase) {
         std::transform(upper.begin(), upper.end(), upper.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         std::string mixed = word;
-        for (std::size_t i = 0; i < mixed.size(); i += 2)
-            mixed[i] = upper[i];
+        for (std::size_t i = 0; i < mixed.size(); i += 2) mixed[i] = upper[i];
         for (const std::string& form : {word, upper, mixed}) {
             std::size_t len = 0;
             EXPECT_EQ(slots.Lookup(form, len), tkKey) << form;
@@ -92,12 +91,10 @@ TEST(KeywordLookup, AgreesWithPlainLookupOnNonKeywords) {
         idents.push_back(std::string(1, a));
         for (char b = 'a'; b <= 'z'; ++b) {
             idents.push_back(std::string{a, b});
-            for (char c = 'a'; c <= 'z'; ++c)
-                idents.push_back(std::string{a, b, c});
+            for (char c = 'a'; c <= 'z'; ++c) idents.push_back(std::string{a, b, c});
         }
     }
-    for (const std::string& ident : idents)
-        expect_agrees(slots, ident);
+    for (const std::string& ident : idents) expect_agrees(slots, ident);
 }
 
 TEST(KeywordLookup, MeasuresOnlyTheIdentifier) {

@@ -227,8 +227,7 @@ TEST(Scanner, StaysAtTheLineEndOnceReached) {
 
     const std::string line = "X \"open";
     hl.SetLine(line, 2);
-    while (!hl.GetEol())
-        hl.Next();
+    while (!hl.GetEol()) hl.Next();
     for (int i = 0; i < 3; ++i) {
         hl.Next();
         EXPECT_TRUE(hl.GetEol());
@@ -277,8 +276,7 @@ TEST(Scanner, AttributesInCreationOrderWithTheirStyles) {
     // The roles the editor asks for: there is none for numbers.
     const char* const roles[] = {"Comment", "Identifier", "Reserved Word",
                                  "String",  "Space",      "Symbol"};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(hl.GetDefaultAttribute(i)->Name, roles[i]);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(hl.GetDefaultAttribute(i)->Name, roles[i]);
     EXPECT_EQ(hl.GetDefaultAttribute(6), nullptr);
     EXPECT_EQ(hl.GetDefaultAttribute(-1), nullptr);
 }
@@ -293,8 +291,7 @@ TEST(Scanner, WorkbenchColours) {
     EXPECT_EQ(hl.StringAttri().Foreground, (TRgb{128, 255, 255}));
     for (auto* unset : {&hl.CommentAttri(), &hl.SpaceAttri(), &hl.SymbolAttri()})
         EXPECT_EQ(unset->Foreground, clNone) << unset->Name;
-    for (int i = 0; i < hl.GetAttribCount(); ++i)
-        EXPECT_EQ(hl.GetAttribute(i)->Background, clNone);
+    for (int i = 0; i < hl.GetAttribCount(); ++i) EXPECT_EQ(hl.GetAttribute(i)->Background, clNone);
 }
 
 TEST(Scanner, WordCharactersForTheEditor) {
@@ -333,8 +330,7 @@ TEST(Scanner, SampleSourceShowsEveryKind) {
 
     std::set<TtkTokenKind> kinds;
     for (const std::string& line : lines)
-        for (const Token& token : scan(hl, line))
-            kinds.insert(token.kind);
+        for (const Token& token : scan(hl, line)) kinds.insert(token.kind);
     EXPECT_EQ(kinds, (std::set<TtkTokenKind>{tkComment, tkIdentifier, tkKey, tkNumber, tkSpace,
                                              tkString, tkSymbol, tkUnknown}));
 }

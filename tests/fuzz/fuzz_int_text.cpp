@@ -43,20 +43,17 @@ std::optional<std::int32_t> reference_parse(std::string_view t) {
     for (char c : t)
         if (hex ? !is_hex(c) : !is_dec(c)) return std::nullopt;
     // Compare magnitudes as digit strings, so that no arithmetic can wrap.
-    while (t.size() > 1 && t[0] == '0')
-        t.remove_prefix(1);
+    while (t.size() > 1 && t[0] == '0') t.remove_prefix(1);
     if (hex) {
         if (t.size() > 8) return std::nullopt;
         std::uint32_t v = 0;
-        for (char c : t)
-            v = v * 16 + static_cast<std::uint32_t>(hex_value(c));
+        for (char c : t) v = v * 16 + static_cast<std::uint32_t>(hex_value(c));
         return static_cast<std::int32_t>(negative ? 0u - v : v);
     }
     const std::string_view limit = negative ? "2147483648" : "2147483647";
     if (t.size() > limit.size() || (t.size() == limit.size() && t > limit)) return std::nullopt;
     std::int64_t v = 0;
-    for (char c : t)
-        v = v * 10 + (c - '0');
+    for (char c : t) v = v * 10 + (c - '0');
     return static_cast<std::int32_t>(negative ? -v : v);
 }
 
@@ -68,8 +65,7 @@ void check_trim(std::string_view text) {
         t.empty() ? text.size() : static_cast<std::size_t>(t.data() - text.data());
     FUZZ_CHECK(head <= text.size() && head + t.size() <= text.size());
     FUZZ_CHECK(text.substr(head, t.size()) == t);
-    for (std::size_t i = 0; i < head; ++i)
-        FUZZ_CHECK(static_cast<unsigned char>(text[i]) <= ' ');
+    for (std::size_t i = 0; i < head; ++i) FUZZ_CHECK(static_cast<unsigned char>(text[i]) <= ' ');
     for (std::size_t i = head + t.size(); i < text.size(); ++i)
         FUZZ_CHECK(static_cast<unsigned char>(text[i]) <= ' ');
     if (!t.empty()) {

@@ -32,7 +32,7 @@ bool valid_state(int s) {
 }
 
 class FuzzHost : public Host {
-  public:
+public:
     FuzzHost(std::string_view answers, int line_count, std::size_t text_end)
         : answers_(answers), line_count_(line_count), text_end_(text_end) {}
 
@@ -69,8 +69,7 @@ class FuzzHost : public Host {
         check_running();
         rx_ = false;
         // Skip empty lines; none left cancels.
-        while (pos_ < answers_.size() && answers_[pos_] == '\n')
-            ++pos_;
+        while (pos_ < answers_.size() && answers_[pos_] == '\n') ++pos_;
         if (pos_ >= answers_.size()) return cancel("0");
         std::size_t end = answers_.find('\n', pos_);
         if (end == std::string_view::npos) end = answers_.size();
@@ -126,22 +125,27 @@ class FuzzHost : public Host {
     }
 
     void clear_variables(Variables& values) override {
-        for (int i = 0; i < 26; ++i)
-            values.set(i, 0);
+        for (int i = 0; i < 26; ++i) values.set(i, 0);
     }
     void show_variables(const Variables&) override {}
     void show_current_line(int line) override { FUZZ_CHECK(line >= 0 && line <= line_count_); }
     void output_on(int n) override {
         FUZZ_CHECK(n >= 1 && n <= 4);
-        note("\x01" "on" + std::to_string(n));
+        note("\x01"
+             "on" +
+             std::to_string(n));
     }
     void output_off(int n) override {
         FUZZ_CHECK(n >= 1 && n <= 4);
-        note("\x01" "off" + std::to_string(n));
+        note("\x01"
+             "off" +
+             std::to_string(n));
     }
     void select_adc(int s) override {
         FUZZ_CHECK(s == 0 || s == 1);
-        note("\x01" "adc" + std::to_string(s));
+        note("\x01"
+             "adc" +
+             std::to_string(s));
     }
 
     int read_adc(int) override {
@@ -157,7 +161,9 @@ class FuzzHost : public Host {
 
     void write_dac(int value) override {
         FUZZ_CHECK(value >= -32768 && value <= 32767);
-        note("\x01" "dac" + std::to_string(value));
+        note("\x01"
+             "dac" +
+             std::to_string(value));
     }
 
     bool read_input(std::int8_t n) override {
@@ -169,7 +175,9 @@ class FuzzHost : public Host {
     // No sleeping: the value is only checked.
     void delay(int ms) override {
         FUZZ_CHECK(ms >= 0 && ms <= 32767);
-        note("\x01" "delay" + std::to_string(ms));
+        note("\x01"
+             "delay" +
+             std::to_string(ms));
     }
 
     void check_console() const {
@@ -179,7 +187,7 @@ class FuzzHost : public Host {
         }
     }
 
-  private:
+private:
     void check_running() const { FUZZ_CHECK(valid_state(interp->RunState.load())); }
 
     const char* cancel(const char* reply) {
@@ -233,9 +241,9 @@ RunResult run_once(std::string_view answers, std::string_view program, bool quic
     const int code = interp->LastError.load();
     FUZZ_CHECK(host.errors ? code >= 0 && code < ERROR_COUNT : code == -1);
     host.check_console();
-    RunResult result{std::move(host.transcript), host.statements, code, interp->ErrorLine.load(), {}};
-    for (int i = 0; i < 26; ++i)
-        result.variables[i] = interp->variables.get(i);
+    RunResult result{
+        std::move(host.transcript), host.statements, code, interp->ErrorLine.load(), {}};
+    for (int i = 0; i < 26; ++i) result.variables[i] = interp->variables.get(i);
     delete interp;
     return result;
 }

@@ -26,8 +26,7 @@ TEST(ConsoleWrap, RunnerWrapsAsTheConsoleModel) {
     ConsoleModel model;
     model.console_write(plain.out.c_str());
     std::string joined;
-    for (const std::string& line : model.lines())
-        joined += line + "\n";
+    for (const std::string& line : model.lines()) joined += line + "\n";
     joined.pop_back(); // the model's last line is the open one
     EXPECT_EQ(wrapped.out, joined);
     EXPECT_NE(wrapped.out, plain.out);

@@ -56,8 +56,7 @@ inline RunResult run_runner(std::vector<std::string> args, const std::string& pr
         // up as status 142 rather than a test that never ends.
         ::alarm(120);
         std::vector<char*> argv{const_cast<char*>(ORVALE_RUN)};
-        for (auto& a : args)
-            argv.push_back(a.data());
+        for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         ::execv(ORVALE_RUN, argv.data());
         ::_exit(127);

@@ -28,15 +28,13 @@ TEST_P(ProgramFiles, RunToTheirOutcome) {
 
 std::string bytes_1_to_255() {
     std::string s;
-    for (int b = 1; b < 256; ++b)
-        s += static_cast<char>(b);
+    for (int b = 1; b < 256; ++b) s += static_cast<char>(b);
     return s;
 }
 
 std::string repeat(const std::string& line, std::size_t size) {
     std::string s;
-    while (s.size() < size)
-        s += line;
+    while (s.size() < size) s += line;
     s.resize(size);
     return s;
 }
@@ -65,8 +63,7 @@ TEST(ProgramFilesOutput, TenMegabytesRunsTheFirst9999Bytes) {
     const RunResult r = run_runner({"--no-delay"}, repeat("PRINT 1\r\n", 10 << 20));
     EXPECT_EQ(r.status, 0);
     std::string want;
-    for (int i = 0; i < 1111; ++i)
-        want += "1\n";
+    for (int i = 0; i < 1111; ++i) want += "1\n";
     EXPECT_EQ(r.out, want);
 }
 

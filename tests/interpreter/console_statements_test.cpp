@@ -23,17 +23,21 @@ TEST_P(PrintOutput, Writes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PrintOutput,
-    testing::Values(PrintCase{"PRINT\r\n", "\n"}, PrintCase{"PRINT \"hello\";\r\nPRINT \"hello\"\r\n", "hellohello\n"},
+    testing::Values(PrintCase{"PRINT\r\n", "\n"},
+                    PrintCase{"PRINT \"hello\";\r\nPRINT \"hello\"\r\n", "hellohello\n"},
                     PrintCase{"PRINT 1,2\r\n", "1       2\n"},
                     PrintCase{"PRINT \"this is ok\",1\r\n", "this is ok      1\n"},
                     PrintCase{"PRINT 5,\r\nPRINT 1,2\r\n", "5       1       2\n"},
                     PrintCase{"PRINT 12345678,1\r\n", "24910   1\n"}, // 12345678 wraps to 24910
                     PrintCase{"PRINT \"12345678\",1\r\n", "12345678        1\n"},
                     PrintCase{"PRINT -5;7\r\n", "-57\n"}, PrintCase{"PRINT \"$\";65\r\n", "A\n"},
-                    PrintCase{"PRINT \"$\",65\r\n", "        A\n"}, PrintCase{"PRINT \"$abc\";66\r\n", "B\n"},
+                    PrintCase{"PRINT \"$\",65\r\n", "        A\n"},
+                    PrintCase{"PRINT \"$abc\";66\r\n", "B\n"},
                     PrintCase{"PRINT \"$\";321\r\n", "A\n"}, PrintCase{"PRINT \"$\";10;\r\n", "\n"},
-                    PrintCase{"PRINT \"$\";0,1\r\n", "       1\n"}, PrintCase{"PRINT \"$\";13,1\r\n", "       1\n"},
-                    PrintCase{"PRINT \"$\"\r\nPRINT 65\r\n", "\n65\n"}, PrintCase{"PRINT \"a\";1;\"b\"\r\n", "a1b\n"},
+                    PrintCase{"PRINT \"$\";0,1\r\n", "       1\n"},
+                    PrintCase{"PRINT \"$\";13,1\r\n", "       1\n"},
+                    PrintCase{"PRINT \"$\"\r\nPRINT 65\r\n", "\n65\n"},
+                    PrintCase{"PRINT \"a\";1;\"b\"\r\n", "a1b\n"},
                     PrintCase{"PRINT 2+3\r\n", "5\n"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -73,12 +77,14 @@ TEST_P(InputAnswers, StoreTheDecimalValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InputAnswers,
-                         testing::Values(InputCase{"12abc", 12}, InputCase{"abc", 0}, InputCase{"70000", 4464},
-                                         InputCase{"-40000", 25536}, InputCase{"  +7", 7}, InputCase{"-", 0},
+                         testing::Values(InputCase{"12abc", 12}, InputCase{"abc", 0},
+                                         InputCase{"70000", 4464}, InputCase{"-40000", 25536},
+                                         InputCase{"  +7", 7}, InputCase{"-", 0},
                                          InputCase{"4294967298", 2}));
 
 TEST(Input, PromptAndKeys) {
-    ProgramRun r(lines({"INPUT \"this is as test \",y", "INPUT \"$\", K", "INPUT \"$key\",J PRINT Y;K;J"}));
+    ProgramRun r(
+        lines({"INPUT \"this is as test \",y", "INPUT \"$\", K", "INPUT \"$key\",J PRINT Y;K;J"}));
     r.host.line_replies = {"42"};
     r.host.key_replies = {13, 200};
     r.go();

@@ -10,7 +10,8 @@ namespace {
 using Calls = std::vector<std::string>;
 
 TEST(Devices, LampsAndAdcSelection) {
-    ProgramRun r(lines({"SETB 3", "CLRB 3", "SETB 0", "SETB 5", "CLRB 129", "SETB 4", "SETB 128", "CLRB 128", "SETB 1+1"}));
+    ProgramRun r(lines({"SETB 3", "CLRB 3", "SETB 0", "SETB 5", "CLRB 129", "SETB 4", "SETB 128",
+                        "CLRB 128", "SETB 1+1"}));
     r.go();
     EXPECT_EQ(r.host.calls, (Calls{"on 3", "off 3", "on 4", "adc 1", "adc 0", "on 2"}));
 }
@@ -59,7 +60,8 @@ TEST(Devices, RxBitReadsFalseAfterInput) {
 }
 
 TEST(Devices, ScaleUsesA32BitProduct) {
-    ProgramRun r(lines({"V=300", "SCALE V,1000,4096", "W=-300", "SCALE W,1000,4096", "X=200", "SCALE X,200,1"}));
+    ProgramRun r(lines(
+        {"V=300", "SCALE V,1000,4096", "W=-300", "SCALE W,1000,4096", "X=200", "SCALE X,200,1"}));
     r.go();
     EXPECT_EQ(r.var('V'), 73);
     EXPECT_EQ(r.var('W'), -73);
@@ -87,8 +89,10 @@ TEST_P(DeviceErrors, EndTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DeviceErrors,
                          testing::Values(DeviceError{"TSTB V 1", 1}, DeviceError{"ADC 5", 4},
-                                         DeviceError{"SCALE V 1,2", 1}, DeviceError{"SCALE V,1 2", 1},
-                                         DeviceError{"SCALE 1,1,2", 4}, DeviceError{"SCALE V,1,0", 14},
-                                         DeviceError{"DAC", 0}, DeviceError{"SETB", 0}));
+                                         DeviceError{"SCALE V 1,2", 1},
+                                         DeviceError{"SCALE V,1 2", 1},
+                                         DeviceError{"SCALE 1,1,2", 4},
+                                         DeviceError{"SCALE V,1,0", 14}, DeviceError{"DAC", 0},
+                                         DeviceError{"SETB", 0}));
 
 } // namespace

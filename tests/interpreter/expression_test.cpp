@@ -23,20 +23,21 @@ TEST_P(ExpressionValues, Evaluate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExpressionValues,
-    testing::Values(ExprCase{"2 + 3 * 4", 14}, ExprCase{"(2 + 3) * 4", 20}, ExprCase{"7 - 2 - 1", 4},
-                    ExprCase{"8 / 2 / 2", 2}, ExprCase{"6 & 3 + 1", 3}, ExprCase{"1 + 6 & 3", 3},
-                    ExprCase{"1 | 2 * 3", 9}, ExprCase{"-(-3)", 3}, ExprCase{"+3", 3},
-                    ExprCase{"5 - -3", 8}, ExprCase{"2 * -3", -6}, ExprCase{"-2 * 3", -6},
-                    ExprCase{"40000", -25536}, ExprCase{"-32768", -32768}, ExprCase{"32767 + 1", -32768},
-                    ExprCase{"32768", -32768}, ExprCase{"65535", -1}, ExprCase{"65536", 0},
-                    ExprCase{"100000", -31072}, ExprCase{"12AB", 12}, ExprCase{"1.9", 1},
-                    ExprCase{"300 * 300", 24464}, ExprCase{"-7 / 2", -3}, ExprCase{"-32768 / -1", -32768},
-                    ExprCase{"-7 % 3", -1}, ExprCase{"7 % -3", 1}, ExprCase{"-32768 % -1", 0},
-                    ExprCase{"-1 & 255", 255}, ExprCase{"B * C", -21}, ExprCase{"bravo + Charlie", 4},
-                    ExprCase{"5 6", 5}, ExprCase{"5)", 5}, ExprCase{"2 \"-\" 3", -1},
-                    // digits beyond 32 bits wrap, also past the 63 characters a token keeps
-                    ExprCase{"4294967297", 1},
-                    ExprCase{"000000000000000000000000000000000000000000000000000000000000000000000007", 7}));
+    testing::Values(
+        ExprCase{"2 + 3 * 4", 14}, ExprCase{"(2 + 3) * 4", 20}, ExprCase{"7 - 2 - 1", 4},
+        ExprCase{"8 / 2 / 2", 2}, ExprCase{"6 & 3 + 1", 3}, ExprCase{"1 + 6 & 3", 3},
+        ExprCase{"1 | 2 * 3", 9}, ExprCase{"-(-3)", 3}, ExprCase{"+3", 3}, ExprCase{"5 - -3", 8},
+        ExprCase{"2 * -3", -6}, ExprCase{"-2 * 3", -6}, ExprCase{"40000", -25536},
+        ExprCase{"-32768", -32768}, ExprCase{"32767 + 1", -32768}, ExprCase{"32768", -32768},
+        ExprCase{"65535", -1}, ExprCase{"65536", 0}, ExprCase{"100000", -31072},
+        ExprCase{"12AB", 12}, ExprCase{"1.9", 1}, ExprCase{"300 * 300", 24464},
+        ExprCase{"-7 / 2", -3}, ExprCase{"-32768 / -1", -32768}, ExprCase{"-7 % 3", -1},
+        ExprCase{"7 % -3", 1}, ExprCase{"-32768 % -1", 0}, ExprCase{"-1 & 255", 255},
+        ExprCase{"B * C", -21}, ExprCase{"bravo + Charlie", 4}, ExprCase{"5 6", 5},
+        ExprCase{"5)", 5}, ExprCase{"2 \"-\" 3", -1},
+        // digits beyond 32 bits wrap, also past the 63 characters a token keeps
+        ExprCase{"4294967297", 1},
+        ExprCase{"000000000000000000000000000000000000000000000000000000000000000000000007", 7}));
 
 struct ErrorCase {
     const char* expr;
@@ -55,12 +56,13 @@ TEST_P(ExpressionErrors, EndTheRun) {
     EXPECT_FALSE(r.host.finished);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExpressionErrors,
-                         testing::Values(ErrorCase{"--3", 0, 2}, ErrorCase{"-+3", 0, 2}, ErrorCase{"(5", 1, 3},
-                                         ErrorCase{"()", 0, 2}, ErrorCase{"\"\"", 2, 2}, ErrorCase{"\"x\"", 0, 2},
-                                         ErrorCase{"TO", 0, 2}, ErrorCase{"#", 2, 2}, ErrorCase{"5 +", 0, 3},
-                                         // division by zero names the line of the operator
-                                         ErrorCase{"5 / 0", 14, 2}, ErrorCase{"5 % (3 - 3)", 14, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExpressionErrors,
+    testing::Values(ErrorCase{"--3", 0, 2}, ErrorCase{"-+3", 0, 2}, ErrorCase{"(5", 1, 3},
+                    ErrorCase{"()", 0, 2}, ErrorCase{"\"\"", 2, 2}, ErrorCase{"\"x\"", 0, 2},
+                    ErrorCase{"TO", 0, 2}, ErrorCase{"#", 2, 2}, ErrorCase{"5 +", 0, 3},
+                    // division by zero names the line of the operator
+                    ErrorCase{"5 / 0", 14, 2}, ErrorCase{"5 % (3 - 3)", 14, 2}));
 
 TEST(Expression, EndOfTextIsNoExpression) {
     ProgramRun r("A=");
@@ -87,10 +89,10 @@ TEST(Expression, DeepParenthesesDoNotCrash) {
 // numbers with letters, missing operands, zero divisors, stray characters)
 // run in every statement that evaluates one.
 TEST(Expression, FastPathGivesTheSameRun) {
-    const char* const pieces[] = {"A", "b",  "Z",    "7",       "0",  "65535", "40000", "12AB", "1.5",
-                                  "bravo", "THEN", "TO", "+", "-", "*", "/", "%", "&", "|", "(", ")",
-                                  " ", "\t", "\"-\"", "\"*x\"", "\"\"", "=", "<", ">", ",", ";", "#",
-                                  "$", "\r\n"};
+    const char* const pieces[] = {
+        "A",      "b",    "Z", "7", "0", "65535", "40000", "12AB", "1.5", "bravo", "THEN", "TO",
+        "+",      "-",    "*", "/", "%", "&",     "|",     "(",    ")",   " ",     "\t",   "\"-\"",
+        "\"*x\"", "\"\"", "=", "<", ">", ",",     ";",     "#",    "$",   "\r\n"};
     const char* const contexts[] = {"A=@",
                                     "PRINT @;1",
                                     "IF @=1 THEN PRINT 9",

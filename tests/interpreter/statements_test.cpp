@@ -13,9 +13,9 @@ namespace {
 
 TEST(FormatNumber, Texts) {
     char buffer[7];
-    const std::pair<int, const char*> cases[] = {{0, "0"},         {7, "7"},        {-7, "-7"},
-                                                 {10000, "10000"}, {-32768, "-32768"}, {32767, "32767"},
-                                                 {100, "100"},     {-1005, "-1005"}};
+    const std::pair<int, const char*> cases[] = {
+        {0, "0"},           {7, "7"},         {-7, "-7"},   {10000, "10000"},
+        {-32768, "-32768"}, {32767, "32767"}, {100, "100"}, {-1005, "-1005"}};
     for (auto [value, text] : cases)
         EXPECT_STREQ(format_number(static_cast<std::int16_t>(value), buffer), text);
 }
@@ -59,7 +59,9 @@ TEST(Loader, FromFileAndMissingFileKeepsText) {
 
 class Programs : public testing::TestWithParam<ProgramCase> {};
 
-TEST_P(Programs, Run) { expect_program_case(GetParam()); }
+TEST_P(Programs, Run) {
+    expect_program_case(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Core, Programs,
@@ -70,17 +72,24 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"StatementsNeedNoSeparator", lines({"A=1 B=2 PRINT A;B"}), "12\n", -1, 0},
         ProgramCase{"AssignWithoutValue", lines({"A ="}), "\nERROR:0,2\n", 0, 2},
         ProgramCase{"AssignToNumber", lines({"A 5"}), "\nERROR:3,1\n", 3, 1},
-        ProgramCase{"LabelAloneDoesNothing", lines({"10", "PRINT 1", "20 PRINT 2"}), "1\n2\n", -1, 0},
+        ProgramCase{"LabelAloneDoesNothing", lines({"10", "PRINT 1", "20 PRINT 2"}), "1\n2\n", -1,
+                    0},
         ProgramCase{"EndStopsTheRun", lines({"PRINT 1", "END", "PRINT 2"}), "1\n", -1, 0},
         ProgramCase{"RemSkipsLine", lines({"REM PRINT 1", "A=2 REM x", "PRINT A"}), "2\n", -1, 0},
         ProgramCase{"ThenAndToAloneDoNothing", lines({"THEN", "TO PRINT 1"}), "1\n", -1, 0},
-        ProgramCase{"StrayDelimitersAndQuotesPassOver", lines({"; , )", "\"text\" PRINT 3"}), "3\n", -1, 0},
+        ProgramCase{"StrayDelimitersAndQuotesPassOver", lines({"; , )", "\"text\" PRINT 3"}), "3\n",
+                    -1, 0},
         // Characters that start no token are stepped over: the run goes on.
-        ProgramCase{"UnknownCharactersAreSkipped", std::string("A=1: B=2 . # \x1a PRINT A;B\r\n"), "12\n", -1, 0},
-        ProgramCase{"NulInFileEndsProgram", std::string("PRINT 1\r\n\0PRINT 2\r\n", 20), "1\n", -1, 0},
-        ProgramCase{"NulAfterBlanksEndsProgram", std::string("PRINT 1\r\n  \0PRINT 2\r\n", 22), "1\n", -1, 0},
-        ProgramCase{"DuplicateLabelBeforeAnything", lines({"PRINT 1", "100 A=1", "100 B=2"}), "\nERROR:6,3\n", 6, 3},
-        ProgramCase{"UndefinedLabelLine3", lines({"A=1", "B=2", "GOTO 99"}), "\nERROR:7,3\n", 7, 3}),
+        ProgramCase{"UnknownCharactersAreSkipped", std::string("A=1: B=2 . # \x1a PRINT A;B\r\n"),
+                    "12\n", -1, 0},
+        ProgramCase{"NulInFileEndsProgram", std::string("PRINT 1\r\n\0PRINT 2\r\n", 20), "1\n", -1,
+                    0},
+        ProgramCase{"NulAfterBlanksEndsProgram", std::string("PRINT 1\r\n  \0PRINT 2\r\n", 22),
+                    "1\n", -1, 0},
+        ProgramCase{"DuplicateLabelBeforeAnything", lines({"PRINT 1", "100 A=1", "100 B=2"}),
+                    "\nERROR:6,3\n", 6, 3},
+        ProgramCase{"UndefinedLabelLine3", lines({"A=1", "B=2", "GOTO 99"}), "\nERROR:7,3\n", 7,
+                    3}),
     [](const auto& info) { return info.param.name; });
 
 TEST(StopStatement, PausesOnItsLineAndContinuesAfterIt) {

@@ -47,18 +47,17 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"12AB 1.5 3#", "NUM:12AB NUM:1.5 NUM:3# EOL"},
         TokenCase{"IF A<=B", "CMD:if:3 VAR:a DELIM:< DELIM:= VAR:b EOL"},
         TokenCase{"PRINTX GOTO10 goto", "VAR:printx VAR:goto10 CMD:goto:8 EOL"},
-        TokenCase{"\"\" \"a b\"", "QUOTE: QUOTE:a b EOL"},
-        TokenCase{"  \t  ", "EOL"},
-        TokenCase{"#", "NONE:"},
-        TokenCase{"  .5", "NONE:"},
-        TokenCase{"a\tb", "VAR:a VAR:b EOL"},
+        TokenCase{"\"\" \"a b\"", "QUOTE: QUOTE:a b EOL"}, TokenCase{"  \t  ", "EOL"},
+        TokenCase{"#", "NONE:"}, TokenCase{"  .5", "NONE:"}, TokenCase{"a\tb", "VAR:a VAR:b EOL"},
         TokenCase{"x\xe9y", "VAR:x\xe9y EOL"},
-        TokenCase{"input if then for next to gosub return adc dac setb clrb tstb delay end scale rem stop",
+        TokenCase{"input if then for next to gosub return adc dac setb clrb tstb delay end scale "
+                  "rem stop",
                   "CMD:input:2 CMD:if:3 CMD:then:4 CMD:for:5 CMD:next:6 CMD:to:7 CMD:gosub:12 "
                   "CMD:return:15 CMD:adc:17 CMD:dac:18 CMD:setb:19 CMD:clrb:20 CMD:tstb:21 "
                   "CMD:delay:22 CMD:end:16 CMD:scale:24 CMD:rem:25 CMD:stop:23 EOL"},
-        TokenCase{"&|+-*/%=;(),><", "DELIM:& DELIM:| DELIM:+ DELIM:- DELIM:* DELIM:/ DELIM:% DELIM:= "
-                                    "DELIM:; DELIM:( DELIM:) DELIM:, DELIM:> DELIM:< EOL"}));
+        TokenCase{"&|+-*/%=;(),><",
+                  "DELIM:& DELIM:| DELIM:+ DELIM:- DELIM:* DELIM:/ DELIM:% DELIM:= "
+                  "DELIM:; DELIM:( DELIM:) DELIM:, DELIM:> DELIM:< EOL"}));
 
 TEST(Tokenizer, EndOfTextRepeatsFinished) {
     RecordingHost host;

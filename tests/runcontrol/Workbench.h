@@ -130,8 +130,10 @@ inline void chooseFile(const QString& path) {
         // Typed into the name field: selectFile works late, once the dialog
         // has read the folder.
         if (!path.isEmpty()) {
-            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(path);
-            else dialog->selectFile(path);
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                edit->setText(path);
+            else
+                dialog->selectFile(path);
         }
         static_cast<QDialog*>(dialog)->accept(); // with its replace question
     });

@@ -54,14 +54,18 @@ private slots:
             bench->form->SynEdit1->setModified(false);
             // Closed while the input dialog waits for the user.
             onNextModal<TInputForm>([this, exit](TInputForm*) {
-                if (exit) QCoreApplication::exit(0);
-                else bench->form->close();
+                if (exit)
+                    QCoreApplication::exit(0);
+                else
+                    bench->form->close();
             });
             QTimer::singleShot(0, [this] { bench->press(Qt::Key_F9); });
         } else {
             QTimer::singleShot(0, bench->form.get(), [this, exit] {
-                if (exit) bench->form->Exit1->trigger();
-                else bench->form->close();
+                if (exit)
+                    bench->form->Exit1->trigger();
+                else
+                    bench->form->close();
             });
         }
         QApplication::exec();
@@ -86,7 +90,8 @@ private slots:
         connect(&answers, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* dialog = dynamic_cast<TInputForm*>(modal)) {
-                if (random.bounded(4) == 0) dialog->Button2Click();
+                if (random.bounded(4) == 0)
+                    dialog->Button2Click();
                 else if (dialog->pending_input_kind == ReqKeyInput)
                     QTest::keyClick(dialog, random.bounded(2) ? Qt::Key_X : Qt::Key_C,
                                     random.bounded(2) ? Qt::ControlModifier : Qt::NoModifier);
@@ -95,8 +100,10 @@ private slots:
                     dialog->Button1Click();
                 }
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                if (QAbstractButton* discard = box->button(QMessageBox::Discard)) discard->click();
-                else box->accept();
+                if (QAbstractButton* discard = box->button(QMessageBox::Discard))
+                    discard->click();
+                else
+                    box->accept();
             }
         });
         answers.start();

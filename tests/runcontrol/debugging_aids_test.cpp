@@ -169,8 +169,10 @@ private slots:
         QCOMPARE(markers().annotation(2), bench->errorPanel());
         QVERIFY(markers().annotation(2).startsWith("ERROR: "));
         QCOMPARE(markers().currentLine(), -1);
-        if (clearedBy == "key") QTest::keyClick(editor(), Qt::Key_Right);
-        else bench->press(Qt::Key_F9);
+        if (clearedBy == "key")
+            QTest::keyClick(editor(), Qt::Key_Right);
+        else
+            bench->press(Qt::Key_F9);
         QCOMPARE(bench->errorPanel(), QString());
         QCOMPARE(markers().errorLine(), -1);
         QCOMPARE(markers().annotation(2), QString());
@@ -220,21 +222,22 @@ private slots:
         const QByteArray vcd = fileBytes(path);
         const QByteArray head = vcd.left(vcd.indexOf("$timescale"));
         QVERIFY(head.startsWith("$version Orvale Simulator "));
-        QCOMPARE(vcd.mid(head.size()), QByteArray("$timescale 1 us $end\n"
-                                                  "$scope module board $end\n"
-                                                  "$var wire 1 ! lamp1 $end\n"
-                                                  "$var wire 1 \" lamp2 $end\n"
-                                                  "$var wire 1 # lamp3 $end\n"
-                                                  "$var wire 1 $ lamp4 $end\n"
-                                                  "$var wire 16 % dac [15:0] $end\n"
-                                                  "$upscope $end\n"
-                                                  "$enddefinitions $end\n"
-                                                  "#0\n$dumpvars\n0!\n0\"\n0#\n0$\nb0000000000000000 %\n$end\n"
-                                                  "#1000\n1!\n"
-                                                  "#2000\nb0000000001100100 %\n"
-                                                  "#3000\n1#\n"
-                                                  "#5000\n0!\n"
-                                                  "#6000\nb1111111111111011 %\n"));
+        QCOMPARE(vcd.mid(head.size()),
+                 QByteArray("$timescale 1 us $end\n"
+                            "$scope module board $end\n"
+                            "$var wire 1 ! lamp1 $end\n"
+                            "$var wire 1 \" lamp2 $end\n"
+                            "$var wire 1 # lamp3 $end\n"
+                            "$var wire 1 $ lamp4 $end\n"
+                            "$var wire 16 % dac [15:0] $end\n"
+                            "$upscope $end\n"
+                            "$enddefinitions $end\n"
+                            "#0\n$dumpvars\n0!\n0\"\n0#\n0$\nb0000000000000000 %\n$end\n"
+                            "#1000\n1!\n"
+                            "#2000\nb0000000001100100 %\n"
+                            "#3000\n1#\n"
+                            "#5000\n0!\n"
+                            "#6000\nb1111111111111011 %\n"));
         // A new run starts a new record from the board as it is: lamp 3 is
         // still on, the DAC at -5.
         bench->loadProgram("CLRB 3\r\nEND");
@@ -260,7 +263,7 @@ private slots:
         const QImage image = chart->grab().toImage();
         // Rows: 6 + 28 * n; high at top + 4, low at top + 20.
         const int x = image.width() - 10;
-        QCOMPARE(image.pixelColor(x, 6 + 4).green(), 255);   // lamp 1 on
+        QCOMPARE(image.pixelColor(x, 6 + 4).green(), 255);    // lamp 1 on
         QCOMPARE(image.pixelColor(x, 6 + 28 + 4).green(), 0); // lamp 2 not
         QCOMPARE(image.pixelColor(x, 6 + 28 + 20).green(), 255);
     }

@@ -26,10 +26,14 @@ private slots:
     void saveAddsBasOnlyWhenMissing_data() {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::newRow("no extension") << "prog" << "prog.bas";
-        QTest::newRow("has .bas") << "prog.bas" << "prog.bas";
-        QTest::newRow("upper case") << "PROG.BAS" << "PROG.BAS";
-        QTest::newRow("other extension") << "prog.txt" << "prog.txt.bas";
+        QTest::newRow("no extension") << "prog"
+                                      << "prog.bas";
+        QTest::newRow("has .bas") << "prog.bas"
+                                  << "prog.bas";
+        QTest::newRow("upper case") << "PROG.BAS"
+                                    << "PROG.BAS";
+        QTest::newRow("other extension") << "prog.txt"
+                                         << "prog.txt.bas";
     }
     void saveAddsBasOnlyWhenMissing() {
         QFETCH(QString, chosen);
@@ -44,7 +48,8 @@ private slots:
         // Saved again unchanged: the pre-filled name gets no second ".bas".
         chooseFile(QString()); // the dialog as pre-filled
         bench->form->Save1->trigger();
-        QCOMPARE(QDir(bench->folder.path()).entryList(QDir::Files).filter(".bas.bas"), QStringList());
+        QCOMPARE(QDir(bench->folder.path()).entryList(QDir::Files).filter(".bas.bas"),
+                 QStringList());
     }
 
     void saveAsKeepsNameAndTitle() {
@@ -78,8 +83,8 @@ private slots:
         bench->form->SpeedButton6->click(); // Open
         QCOMPARE(bench->state(), rsReset);
         QCOMPARE(title(), "Orvale Simulator - " + name);
-        QCOMPARE(bench->form->SynEdit1->lines(), content.count('\n') + content.count('\r') -
-                                                      content.count("\r\n") + 1);
+        QCOMPARE(bench->form->SynEdit1->lines(),
+                 content.count('\n') + content.count('\r') - content.count("\r\n") + 1);
         // Edited and saved back: the same bytes and line ends.
         bench->form->SynEdit1->setFocus();
         QTest::keyClick(bench->form->SynEdit1, Qt::Key_End, Qt::ControlModifier);
@@ -136,7 +141,8 @@ private slots:
         QTimer::singleShot(0, bench->form.get(), [this] { bench->form->Saveas1->trigger(); });
         QTRY_VERIFY(error.seen());
         QCOMPARE(fileBytes(name), QByteArray("OLD"));
-        QFile::setPermissions(bench->path("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(bench->path("ro"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void newWritesCurrentFileThenForgetsIt() {
@@ -174,7 +180,8 @@ private slots:
         QString question;
         answerQuestion(QMessageBox::StandardButton(answer), &question);
         if (answer == QMessageBox::Save) chooseFile(bench->path("kept.bas"));
-        if (command == "Open" && answer != QMessageBox::Cancel) chooseFile(bench->path("other.bas"));
+        if (command == "Open" && answer != QMessageBox::Cancel)
+            chooseFile(bench->path("other.bas"));
         if (command == "New") bench->form->New1->trigger();
         if (command == "Open") bench->form->Fileopen1->trigger();
         if (command == "Exit") bench->form->Exit1->trigger();
@@ -182,7 +189,8 @@ private slots:
         QVERIFY(question.contains("save the changes"));
         QCOMPARE(bench->form->SynEdit1->text() == "MINE", textKept);
         QCOMPARE(bench->form->isVisible(), true);
-        if (answer == QMessageBox::Save) QCOMPARE(fileBytes(bench->path("kept.bas")), QByteArray("MINE"));
+        if (answer == QMessageBox::Save)
+            QCOMPARE(fileBytes(bench->path("kept.bas")), QByteArray("MINE"));
     }
 
     void openWhileRunningEndsTheRunFirst() {

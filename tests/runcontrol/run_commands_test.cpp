@@ -40,9 +40,12 @@ class RunCommandsTest : public QObject {
     }
 
     void doCommand(const QString& name) {
-        if (name == "key") QTest::keyClick(bench->form->SynEdit1, Qt::Key_Right);
-        else if (name == "New") bench->form->New1->trigger();
-        else bench->press(QKeySequence(name)[0].key());
+        if (name == "key")
+            QTest::keyClick(bench->form->SynEdit1, Qt::Key_Right);
+        else if (name == "New")
+            bench->form->New1->trigger();
+        else
+            bench->press(QKeySequence(name)[0].key());
     }
 
 private slots:
@@ -56,16 +59,15 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("command");
         QTest::addColumn<TRunState>("expected");
-        QTest::addColumn<int>("started"); // new interpreter threads
+        QTest::addColumn<int>("started");    // new interpreter threads
         QTest::addColumn<QString>("thread"); // after the command: none, running, paused
         QTest::addColumn<int>("selection");
         QTest::addColumn<bool>("errorShown");
         const int line = smLine, normal = smNormal;
         auto row = [](const char* start, const char* cmd, TRunState expected, int started,
                       const char* thread, int selection, bool error = false) {
-            QTest::addRow("%s %s", start, cmd)
-                << QString(start) << QString(cmd) << expected << started << QString(thread)
-                << selection << error;
+            QTest::addRow("%s %s", start, cmd) << QString(start) << QString(cmd) << expected
+                                               << started << QString(thread) << selection << error;
         };
         row("idle", "F9", rsIdle, 0, "none", line);
         row("idle", "F8", rsIdle, 0, "none", line);
@@ -240,12 +242,18 @@ private slots:
         bench->loadProgram(program);
         bench->form->devices().CheckBox1->setChecked(true);
         for (const QString& answer : answers) {
-            if (answer == "!") answerInput(QString());
-            else if (answer == "^C") answerInput({}, Qt::Key_C, Qt::ControlModifier);
-            else if (answer == "^\r") answerInput({}, Qt::Key_Return);
-            else if (answer.startsWith('^')) answerInput({}, Qt::Key_A + (answer[1].unicode() - 'A'));
-            else if (answer.isEmpty()) answerInput(QStringLiteral(""));
-            else answerInput(answer);
+            if (answer == "!")
+                answerInput(QString());
+            else if (answer == "^C")
+                answerInput({}, Qt::Key_C, Qt::ControlModifier);
+            else if (answer == "^\r")
+                answerInput({}, Qt::Key_Return);
+            else if (answer.startsWith('^'))
+                answerInput({}, Qt::Key_A + (answer[1].unicode() - 'A'));
+            else if (answer.isEmpty())
+                answerInput(QStringLiteral(""));
+            else
+                answerInput(answer);
         }
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), state);

@@ -58,9 +58,9 @@ private:
 
 } // namespace orvale::testing
 
-#define ORVALE_TEST_MAIN(TestObject)                                                          \
-    int main(int argc, char** argv) {                                                          \
-        orvale::TApplication app(argc, argv);                                                  \
-        TestObject test;                                                                       \
-        return QTest::qExec(&test, argc, argv);                                                \
+#define ORVALE_TEST_MAIN(TestObject)                                                               \
+    int main(int argc, char** argv) {                                                              \
+        orvale::TApplication app(argc, argv);                                                      \
+        TestObject test;                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                    \
     }

@@ -15,8 +15,8 @@ namespace {
 struct WriteCase {
     const char* name;
     std::string text;
-    int count;                       // what console_write returns
-    std::vector<std::string> added;  // the lines from the current line on, afterwards
+    int count;                      // what console_write returns
+    std::vector<std::string> added; // the lines from the current line on, afterwards
 };
 
 class ConsoleWrite : public ::testing::TestWithParam<WriteCase> {};
@@ -40,18 +40,21 @@ TEST_P(ConsoleWrite, AppendsWrapsAndCounts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleWrite,
     ::testing::Values(
-        WriteCase{"Empty", "", 0, {""}},
-        WriteCase{"Plain", "HELLO", 5, {"HELLO"}},
+        WriteCase{"Empty", "", 0, {""}}, WriteCase{"Plain", "HELLO", 5, {"HELLO"}},
         WriteCase{"FortyNineFillOneLine", std::string(49, 'a'), 49, {std::string(49, 'a'), ""}},
         WriteCase{"FortyEightStayOpen", std::string(48, 'a'), 48, {std::string(48, 'a')}},
-        WriteCase{"HundredTwenty", std::string(120, 'b'), 120,
+        WriteCase{"HundredTwenty",
+                  std::string(120, 'b'),
+                  120,
                   {std::string(49, 'b'), std::string(49, 'b'), std::string(22, 'b')}},
         WriteCase{"CrLfStartsOneLine", "AB\r\nCD", 4, {"AB", "CD"}},
         WriteCase{"LfAlone", "AB\nCD", 4, {"AB", "CD"}},
         WriteCase{"CrAloneDoesNothing", "AB\rCD", 4, {"ABCD"}},
         WriteCase{"OnlyCarriageReturns", "\r\r\r", 0, {""}},
         WriteCase{"TwoLineFeeds", "\n\n", 0, {"", "", ""}},
-        WriteCase{"LineEndAfterWrapLeavesEmptyLine", std::string(49, 'c') + "\r\n", 49,
+        WriteCase{"LineEndAfterWrapLeavesEmptyLine",
+                  std::string(49, 'c') + "\r\n",
+                  49,
                   {std::string(49, 'c'), "", ""}},
         WriteCase{"HighBytesKept", "\xE9\xFF", 2, {"\xE9\xFF"}}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });

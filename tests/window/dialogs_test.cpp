@@ -67,23 +67,23 @@ private slots:
 
     void inputKeys_data() {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("typed");   // typed first, into the focused control
-        QTest::addColumn<int>("key");          // then this key, if not 0
+        QTest::addColumn<QString>("typed"); // typed first, into the focused control
+        QTest::addColumn<int>("key");       // then this key, if not 0
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("result");
-        QTest::addColumn<QString>("text");     // the field afterwards
+        QTest::addColumn<QString>("text"); // the field afterwards
         const int none = Qt::NoModifier;
         QTest::newRow("key A") << ReqKeyInput << "A" << 0 << none << int(mrOk) << "A";
-        QTest::newRow("key Enter is 13") << ReqKeyInput << "" << int(Qt::Key_Return) << none
-                                         << int(mrOk) << "\r";
-        QTest::newRow("key Escape is 27") << ReqKeyInput << "" << int(Qt::Key_Escape) << none
-                                          << int(mrOk) << "\x1b";
+        QTest::newRow("key Enter is 13")
+            << ReqKeyInput << "" << int(Qt::Key_Return) << none << int(mrOk) << "\r";
+        QTest::newRow("key Escape is 27")
+            << ReqKeyInput << "" << int(Qt::Key_Escape) << none << int(mrOk) << "\x1b";
         QTest::newRow("key Ctrl+C cancels") << ReqKeyInput << "" << int(Qt::Key_C)
                                             << int(Qt::ControlModifier) << int(mrCancel) << "";
-        QTest::newRow("line 12 Enter") << ReqLineInput << "12" << int(Qt::Key_Return) << none
-                                       << int(mrOk) << "12";
-        QTest::newRow("line empty Enter") << ReqLineInput << "" << int(Qt::Key_Return) << none
-                                          << int(mrOk) << "";
+        QTest::newRow("line 12 Enter")
+            << ReqLineInput << "12" << int(Qt::Key_Return) << none << int(mrOk) << "12";
+        QTest::newRow("line empty Enter")
+            << ReqLineInput << "" << int(Qt::Key_Return) << none << int(mrOk) << "";
     }
     void inputKeys() {
         QFETCH(int, kind);

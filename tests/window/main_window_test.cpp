@@ -29,9 +29,7 @@ class MainWindowTest : public QObject {
 
     std::unique_ptr<TMainForm> form;
 
-    QStringList consoleViewLines() const {
-        return form->Console->shownLines();
-    }
+    QStringList consoleViewLines() const { return form->Console->shownLines(); }
     QStringList consoleModelLines() const {
         QStringList lines;
         for (const std::string& line : form->consoleModel().lines())
@@ -110,12 +108,18 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QRect, expected);
         const std::map<QString, QWidget*> controls = {
-            {"SynEdit1", form->SynEdit1},         {"Panel5", form->Panel5},
-            {"Panel1", form->devices().Panel1},   {"Panel2", form->devices().Panel2},
-            {"Panel3", form->devices().Panel3},   {"Panel4", form->devices().Panel4},
-            {"Panel7", form->devices().Panel7},   {"Console", form->Console},
-            {"Panel6", form->Panel6},             {"StatusBar1", form->StatusBar1},
-            {"SpeedButton2", form->SpeedButton2}, {"SpeedButton7", form->SpeedButton7},
+            {"SynEdit1", form->SynEdit1},
+            {"Panel5", form->Panel5},
+            {"Panel1", form->devices().Panel1},
+            {"Panel2", form->devices().Panel2},
+            {"Panel3", form->devices().Panel3},
+            {"Panel4", form->devices().Panel4},
+            {"Panel7", form->devices().Panel7},
+            {"Console", form->Console},
+            {"Panel6", form->Panel6},
+            {"StatusBar1", form->StatusBar1},
+            {"SpeedButton2", form->SpeedButton2},
+            {"SpeedButton7", form->SpeedButton7},
         };
         QCOMPARE(controls.at(control)->geometry(), expected);
     }
@@ -142,7 +146,8 @@ private slots:
         QCOMPARE(selection_mode(form->SynEdit1), smLine);
         // Lime on black for unstyled text (Scintilla colours are 0xBBGGRR).
         for (unsigned long style : {0UL, 32UL}) {
-            QCOMPARE(form->SynEdit1->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style), 0x00FF00L);
+            QCOMPARE(form->SynEdit1->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style),
+                     0x00FF00L);
             QCOMPARE(form->SynEdit1->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, style), 0L);
         }
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -195,7 +200,8 @@ private slots:
         const QStringList lines = consoleViewLines();
         QCOMPARE(lines.at(9), QStringLiteral("Orvale Console"));
         QVERIFY(lines.size() > 300);
-        for (int i = 10; i < lines.size() - 1; ++i) QCOMPARE(lines.at(i), QStringLiteral("0123456789"));
+        for (int i = 10; i < lines.size() - 1; ++i)
+            QCOMPARE(lines.at(i), QStringLiteral("0123456789"));
         QCOMPARE(lines.last(), QString());
     }
 
@@ -211,10 +217,10 @@ private slots:
         QTest::newRow("hex 0x") << "0x7fff" << 32767 << QString();
         QTest::newRow("letters") << "abc" << 7 << "'abc' is not a valid integer value";
         QTest::newRow("trailing letter") << "12x" << 7 << "'12x' is not a valid integer value";
-        QTest::newRow("beyond 32 bits") << "4294967296" << 7
-                                        << "'4294967296' is not a valid integer value";
-        QTest::newRow("trimmed in message") << "  1 2 " << 7
-                                            << "'1 2' is not a valid integer value";
+        QTest::newRow("beyond 32 bits")
+            << "4294967296" << 7 << "'4294967296' is not a valid integer value";
+        QTest::newRow("trimmed in message")
+            << "  1 2 " << 7 << "'1 2' is not a valid integer value";
     }
     void gridCommit() {
         QFETCH(QString, typed);
