@@ -43,6 +43,10 @@ report=$(appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metain
   { echo "$report"; fail "appstreamcli reports errors"; }
 echo "$report"
 ! grep -q '^W:' <<<"$report" || fail "appstreamcli reports warnings"
+# The tree as installed: the metainfo's launchable names a desktop entry that
+# is there too.
+echo "== appstreamcli validate-tree --no-net"
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree reports problems"
 
 echo "== desktop-file-validate"
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop" ||
