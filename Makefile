@@ -5,6 +5,13 @@
 PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev libqscintilla2-qt6-dev libgl-dev fonts-dejavu-core \
             xvfb xauth clang-format-14
+# What builds and checks the Debian package: the manual pages' converter, the
+# distribution's checkers, and the package tools. Installed for the targets
+# that build the package (`make package`, and `make test`, which ends with it).
+PACKAGE_TOOLS := scdoc lintian appstream desktop-file-utils dpkg-dev file
+ifneq ($(filter test package,$(MAKECMDGOALS)),)
+PACKAGES += $(PACKAGE_TOOLS)
+endif
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 
@@ -36,8 +43,10 @@ run: build
 	@./scripts/run-workbench.sh
 
 # Formatting, then the whole suite, then the unit tests under ASan + UBSan, the widget and
-# run-control tests under ThreadSanitizer, and a short fuzzing smoke run.
+# run-control tests under ThreadSanitizer, a short fuzzing smoke run, and last the Debian
+# package, built and checked as `make package` does.
 test: format-check test-default test-asan test-tsan test-fuzz
+	@$(MAKE) --no-print-directory package
 
 format: deps
 	$(CLANG_FORMAT) -i $(FORMAT_FILES)
@@ -112,10 +121,15 @@ bench-workbench: deps build/default/build.ninja
 	cmake --build --preset default -j $(JOBS) --target workbench_bench orvale-run
 	QT_QPA_PLATFORM=offscreen $${PIN:+taskset -c $$PIN} build/default/bench/workbench/workbench_bench $(WB_ARGS)
 
-# A Debian package of the workbench and the runner, in build/default.
-package: build
-	@$(MAKE) --no-print-directory deps PACKAGES="dpkg-dev file"
+# A Debian package of the workbench and the runner, in build/default, then its check:
+# lintian, appstreamcli, desktop-file-validate, and the unpacked runner run.
+# A build configured before scdoc was installed is configured again to find it.
+package: deps build/default/build.ninja
+	@grep -q '^SCDOC_EXECUTABLE:FILEPATH=/' build/default/CMakeCache.txt || cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
+	rm -f build/default/orvale_*.deb
 	cd build/default && cpack -G DEB
+	./scripts/check-package.sh build/default/orvale_*.deb
 
 clean:
 	rm -rf build

@@ -9,6 +9,8 @@ namespace orvale {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("orvale"));
     setApplicationDisplayName(QStringLiteral("Orvale Simulator"));
+    // The installed desktop entry's name, so the shell matches the window to it.
+    setDesktopFileName(QStringLiteral("example.orvale.Simulator"));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
