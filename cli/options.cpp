@@ -41,6 +41,15 @@ const char* usage_text() {
 
 namespace {
 
+// What follows each option that takes a value, for the messages.
+const char* value_form(const std::string& option) {
+    if (option == "--in") return "N=V";
+    if (option == "--adc1" || option == "--adc2" || option == "--expect") return "TEXT";
+    if (option == "--max-statements") return "N";
+    if (option == "--timeout") return "SECONDS";
+    return "FILE";
+}
+
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -90,7 +99,7 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
         const std::string arg = argv[i];
         auto value = [&](const char*& out) {
             if (i + 1 >= argc) {
-                error = "option " + arg + " needs a value";
+                error = "option " + arg + " needs a value: " + arg + " " + value_form(arg);
                 return false;
             }
             out = argv[++i];

@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,10 +62,6 @@ pid_t start_runner(const std::vector<std::string>& args, const ChildStreams& str
             ::dup2(moved[i], i);
     }
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    if (streams.controlling_tty) {
-        ::setsid();
-        ::ioctl(0, TIOCSCTTY, 0);
-    }
     struct sigaction sa {};
     sa.sa_handler = streams.ignore_sigpipe ? SIG_IGN : SIG_DFL;
     ::sigaction(SIGPIPE, &sa, nullptr);
@@ -78,10 +74,12 @@ pid_t start_runner(const std::vector<std::string>& args, const ChildStreams& str
     ::_exit(127);
 }
 
-int wait_status(pid_t pid) {
+int wait_status(pid_t pid, long* max_rss_kb) {
     int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
     }
+    if (max_rss_kb) *max_rss_kb = usage.ru_maxrss;
     return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
@@ -153,6 +151,17 @@ RunResult run_runner(const RunSpec& spec, const ScratchDir& dir) {
     if (spec.stdout_to == Stdout::Captured) r.out = read_file(out_path);
     r.err = read_file(err_path);
     return r;
+}
+
+bool file_gets(const std::string& path, const std::string& text) {
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(HANG_GUARD_SECONDS);
+    while (read_file(path).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        // A short nap between looks: the file has no event to wait on.
+        ::usleep(5000);
+    }
+    return true;
 }
 
 RunResult run_program(const ScratchDir& dir, std::vector<std::string> args,

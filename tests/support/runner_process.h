@@ -41,7 +41,8 @@ struct ChildStreams {
 // Starts orvale-run with the arguments; returns the child's process id.
 pid_t start_runner(const std::vector<std::string>& args, const ChildStreams& streams);
 // Waits for the child: its exit status, or 128 + the signal that ended it.
-int wait_status(pid_t pid);
+// `max_rss_kb`, when given, receives the child's peak resident memory.
+int wait_status(pid_t pid, long* max_rss_kb = nullptr);
 
 struct RunResult {
     int status = -1; // exit status, or 128 + signal
@@ -76,5 +77,9 @@ RunResult run_program(const ScratchDir& dir, std::vector<std::string> args,
 // the hang guard's time has passed (false). What was read is appended to
 // `seen`.
 bool read_until(int fd, const std::string& text, std::string& seen);
+
+// Waits until the file at `path` holds `text` (true), or the hang guard's
+// time has passed (false).
+bool file_gets(const std::string& path, const std::string& text);
 
 } // namespace orvale::test
