@@ -1,14 +1,23 @@
 // orvale-run: runs one BASIC program with the terminal as its host.
+#include "file_identity.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/program_limit.h"
 #include "options.h"
+#include "output_file.h"
+#include "run_signals.h"
 #include "terminal_host.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace orvale;
 using namespace orvale::cli;
@@ -25,26 +34,134 @@ enum ExitStatus {
     EXIT_TIMEOUT = 6,
 };
 
-bool write_vars(const char* path, const Variables& variables) {
-    std::FILE* f = std::fopen(path, "w");
-    if (!f) return false;
-    for (int i = 0; i < 26; ++i) std::fprintf(f, "%c=%d\n", 'A' + i, variables.get(i));
-    return std::fclose(f) == 0;
+void message(const std::string& text) {
+    const std::string line = "orvale-run: " + text + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+std::string quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+// Descriptors 0, 1 and 2 that are closed get /dev/null opened the wrong way
+// round: a file opened later cannot take their place (so the console never
+// lands in the trace file), and using them fails with EBADF, which is
+// reported like any other failed read or write.
+void hold_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int got = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (got >= 0 && got != fd) {
+            ::dup2(got, fd);
+            ::close(got);
+        }
+    }
+}
+
+// Writes the --help or --version text; a standard output that takes no
+// writes is an error too.
+int print_text(const std::string& text) {
+    OutputFile out("standard output");
+    out.use(1);
+    out.buffer() = text;
+    if (out.flush()) return EXIT_FINISHED;
+    if (out.error() == EPIPE) run_signals::raise_default(SIGPIPE);
+    message("cannot write standard output: " + std::string(std::strerror(out.error())));
+    return EXIT_USAGE;
+}
+
+// The outputs, each checked against the program, the input file and the
+// outputs before it. False (with the message printed) on a clash.
+bool outputs_overwrite_nothing(const Options& options) {
+    struct Named {
+        const char* option;
+        const std::string* path;
+    };
+    const Named inputs[] = {{"PROGRAM", &options.program}, {"--input-file", &options.input_file}};
+    const Named outputs[] = {{"--vars", &options.vars_file},
+                             {"--trace", &options.trace_file},
+                             {"--vcd", &options.vcd_file}};
+    std::vector<std::pair<Named, FileIdentity>> seen;
+    for (const Named& in : inputs)
+        if (!in.path->empty()) seen.push_back({in, identify_file(*in.path)});
+    const std::size_t input_count = seen.size();
+    for (const Named& out : outputs) {
+        if (out.path->empty()) continue;
+        const FileIdentity id = identify_file(*out.path);
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (!same_regular_file(id, seen[i].second)) continue;
+            const Named& other = seen[i].first;
+            if (i < input_count)
+                message(std::string(out.option) + " " + quoted(*out.path) + " is the " +
+                        (other.option[0] == 'P' ? "program file" : "--input-file") + " " +
+                        quoted(*other.path) + "; it is not overwritten");
+            else
+                message(std::string(other.option) + " " + quoted(*other.path) + " and " +
+                        out.option + " " + quoted(*out.path) + " name the same file");
+            return false;
+        }
+        seen.push_back({out, id});
+    }
+    return true;
+}
+
+// Reads the program's first PROG_SIZE + 1 bytes, enough to tell whether it
+// is cut. False (with errno) when the file cannot be read.
+bool read_program(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    text.resize(PROG_SIZE + 1);
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    return true;
+}
+
+bool write_vars(int fd, const Variables& variables, int& error) {
+    std::string text;
+    for (int i = 0; i < 26; ++i) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%c=%d\n", 'A' + i, variables.get(i));
+        text += line;
+    }
+    OutputFile out("");
+    out.use(fd);
+    out.buffer() = text;
+    const bool ok = out.flush() && ::close(fd) == 0;
+    if (!ok) error = out.error() ? out.error() : errno;
+    return ok;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    hold_standard_descriptors();
     Options options;
     std::string error;
     switch (parse_options(argc, argv, options, error)) {
     case ParseResult::Help:
-        std::fputs(usage_text(), stdout);
-        return EXIT_FINISHED;
+        return print_text(usage_text());
     case ParseResult::Version:
-        std::printf("Orvale Simulator %s, interpreter %s\n", SIMULATOR_VERSION,
-                    INTERPRETER_VERSION);
-        return EXIT_FINISHED;
+        return print_text(std::string("Orvale Simulator ") + SIMULATOR_VERSION + ", interpreter " +
+                          INTERPRETER_VERSION + "\n");
     case ParseResult::Error:
         std::fprintf(stderr, "orvale-run: %s\n%s", error.c_str(), usage_text());
         return EXIT_USAGE;
@@ -52,35 +169,83 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // The timeout runs from here: opening a FIFO or reading a slow program
+    // file counts too.
+    char timed_out_text[96];
+    std::snprintf(timed_out_text, sizeof timed_out_text, "Timed out after %g seconds\n",
+                  options.timeout_seconds);
+    run_signals::install(options.timeout_seconds, timed_out_text);
+
+    if (!outputs_overwrite_nothing(options)) return EXIT_USAGE;
+
+    std::string program;
+    if (!read_program(options.program, program)) {
+        message("cannot read program file " + quoted(options.program) + ": " +
+                std::strerror(errno));
+        return EXIT_USAGE;
+    }
+    if (const ProgramCut cut = program_cut(program.data(), program.size()); cut.cut) {
+        message(std::string(options.strict ? "error" : "warning") + ": " + quoted(options.program) +
+                " is longer than " + std::to_string(PROG_SIZE) + " characters: only the first " +
+                std::to_string(PROG_SIZE) + " characters run; the cut falls in line " +
+                std::to_string(cut.line));
+        if (options.strict) return EXIT_USAGE;
+    }
+
     int input_fd = 0;
+    std::string input_name = "standard input";
     if (!options.input_file.empty()) {
+        input_name = "input file " + quoted(options.input_file);
         input_fd = ::open(options.input_file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (input_fd >= 0 && ::fstat(input_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(input_fd);
+            input_fd = -1;
+            errno = EISDIR;
+        }
         if (input_fd < 0) {
-            std::fprintf(stderr, "orvale-run: cannot read input file '%s'\n",
-                         options.input_file.c_str());
+            message("cannot read " + input_name + ": " + std::strerror(errno));
             return EXIT_USAGE;
         }
     }
-    auto host = std::make_unique<TerminalHost>(options, input_fd);
+
+    auto host = std::make_unique<TerminalHost>(options, input_fd, input_name);
     auto interp = std::make_unique<Interpreter>(*host);
     host->attach(*interp);
-    if (!interp->load_program_text(options.program.c_str())) {
-        std::fprintf(stderr, "orvale-run: cannot read program file '%s'\n",
-                     options.program.c_str());
+    interp->load_program_bytes(program.data(), program.size());
+
+    for (auto [file, path] : {std::pair{&host->trace_file(), &options.trace_file},
+                              std::pair{&host->vcd_file(), &options.vcd_file}}) {
+        if (path->empty() || file->open(path->c_str())) continue;
+        message("cannot write " + file->what() + ": " + std::strerror(file->error()));
         return EXIT_USAGE;
     }
-    if (!options.trace_file.empty() && !host->open_trace(options.trace_file.c_str())) {
-        std::fprintf(stderr, "orvale-run: cannot write trace file '%s'\n",
-                     options.trace_file.c_str());
-        return EXIT_USAGE;
+    int vars_fd = -1;
+    if (!options.vars_file.empty()) {
+        vars_fd = ::open(options.vars_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (vars_fd < 0) {
+            message("cannot write variables file " + quoted(options.vars_file) + ": " +
+                    std::strerror(errno));
+            return EXIT_USAGE;
+        }
     }
+    host->begin_vcd();
 
     interp->RunState.store(rsRunning);
-    run_with_large_stack([&] { interp->run_program(); });
-    host->flush_output();
+    run_signals::enter_run(&interp->RunState);
+    // The signals go to the interpreter's thread, where they interrupt its
+    // waits and writes; this thread takes them again once it has ended.
+    run_signals::block_in_this_thread(true);
+    run_with_large_stack([&] {
+        run_signals::block_in_this_thread(false);
+        interp->run_program();
+    });
+    run_signals::block_in_this_thread(false);
 
+    const RunEnd end = host->run_end();
+    const bool broken_pipe = end == RunEnd::BrokenPipe;
     int status = EXIT_FINISHED;
-    switch (host->run_end()) {
+    switch (end) {
     case RunEnd::Finished:
         if (options.has_expect) {
             std::fprintf(stderr, "Finished without the expected text\n");
@@ -90,7 +255,7 @@ int main(int argc, char** argv) {
     case RunEnd::ExpectMet:
         break;
     case RunEnd::TimedOut:
-        std::fprintf(stderr, "Timed out after %g seconds\n", options.timeout_seconds);
+        std::fputs(timed_out_text, stderr);
         status = EXIT_TIMEOUT;
         break;
     case RunEnd::Error: {
@@ -109,20 +274,44 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Statement limit reached\n");
         status = EXIT_LIMIT;
         break;
+    case RunEnd::Signal:
+    case RunEnd::BrokenPipe:
+        break;
+    case RunEnd::WriteFailed:
+        message("cannot write " + host->failed_output()->what() + ": " +
+                std::strerror(host->failed_output()->error()));
+        status = EXIT_USAGE;
+        break;
+    case RunEnd::InputFailed:
+        message("cannot read " + host->input_name() + ": " + std::strerror(host->input_error()));
+        status = EXIT_USAGE;
+        break;
     }
-    if (!options.vcd_file.empty()) {
-        std::ofstream vcd(options.vcd_file, std::ios::binary);
-        host->board_trace().write_vcd(vcd);
-        if (!vcd.flush()) {
-            std::fprintf(stderr, "orvale-run: cannot write VCD file '%s'\n",
-                         options.vcd_file.c_str());
-            if (status == EXIT_FINISHED) status = EXIT_USAGE;
+
+    // What the outputs hold is written and closed however the run ended;
+    // a write that fails now fails a run that had succeeded.
+    if (OutputFile* failed = host->finish_outputs(!broken_pipe)) {
+        if (failed->what() == "standard output" && failed->error() == EPIPE) {
+            run_signals::raise_default(SIGPIPE);
         }
-    }
-    if (!options.vars_file.empty() && !write_vars(options.vars_file.c_str(), interp->variables)) {
-        std::fprintf(stderr, "orvale-run: cannot write variables file '%s'\n",
-                     options.vars_file.c_str());
+        message("cannot write " + failed->what() + ": " + std::strerror(failed->error()));
         if (status == EXIT_FINISHED) status = EXIT_USAGE;
+    }
+    int vars_error = 0;
+    if (vars_fd >= 0 && !write_vars(vars_fd, interp->variables, vars_error)) {
+        message("cannot write variables file " + quoted(options.vars_file) + ": " +
+                std::strerror(vars_error));
+        if (status == EXIT_FINISHED) status = EXIT_USAGE;
+    }
+
+    const int sig = run_signals::ending();
+    if (broken_pipe) run_signals::raise_default(SIGPIPE);
+    if (sig != 0 && sig != SIGALRM) {
+        if (sig != SIGPIPE)
+            std::fprintf(stderr, "orvale-run: %s in line %d\n", strsignal(sig),
+                         interp->current_line() + 1);
+        run_signals::raise_default(sig);
+        return 128 + sig;
     }
     return status;
 }

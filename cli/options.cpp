@@ -1,13 +1,15 @@
 #include "options.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace orvale::cli {
 
 const char* usage_text() {
-    return "Usage: orvale-run [OPTIONS] PROGRAM\n"
+    return "Usage: orvale-run [OPTIONS] [--] PROGRAM\n"
            "Runs a BASIC program with the terminal as its console and input.\n"
            "\n"
            "Options:\n"
@@ -19,56 +21,132 @@ const char* usage_text() {
            "  --trace FILE           write every board operation to FILE\n"
            "  --no-delay             DELAY does not sleep\n"
            "  --vars FILE            write the 26 variables to FILE when the run ends\n"
-           "  --max-statements N     stop before statement N+1 runs\n"
+           "  --max-statements N     stop before statement N+1 runs (N: 0 or more, decimal)\n"
            "  --expect TEXT          succeed as soon as the output contains TEXT\n"
-           "  --timeout SECONDS      end the run after SECONDS of wall time\n"
+           "  --timeout SECONDS      end the process after SECONDS of wall time (decimal,\n"
+           "                         for example 10, 0.5 or 1e3; above 0, at most 1e7)\n"
            "  --vcd FILE             write the lamps and the DAC over time as a VCD file\n"
            "  --input-file FILE      read line and key answers from FILE instead of stdin\n"
+           "  --strict               a warning (a program longer than 9999 characters)\n"
+           "                         is an error: exit 2 before the run\n"
            "  --help                 show this text\n"
            "  --version              show the versions\n"
+           "  --                     end of the options: the next argument is PROGRAM\n"
            "\n"
-           "Exit status: 0 finished, 1 program error, 2 usage or file error,\n"
-           "3 stopped at a pause, 4 statement limit reached, 5 finished without the\n"
-           "--expect text, 6 timed out.\n";
+           "Exit status: 0 finished, 1 program error, 2 usage error or a file that\n"
+           "cannot be read or written, 3 stopped at a pause, 4 statement limit reached,\n"
+           "5 finished without the --expect text, 6 timed out, 128+N ended by signal N\n"
+           "(SIGINT, SIGTERM, SIGHUP, SIGPIPE; also a closed standard output).\n";
 }
 
 namespace {
-bool parse_integer(const char* text, long long& out) {
-    if (*text == '\0') return false;
-    errno = 0;
-    char* end = nullptr;
-    out = std::strtoll(text, &end, 10);
-    return errno == 0 && *end == '\0';
+
+// What follows each option that takes a value, for the messages.
+const char* value_form(const std::string& option) {
+    if (option == "--in") return "N=V";
+    if (option == "--adc1" || option == "--adc2" || option == "--expect") return "TEXT";
+    if (option == "--max-statements") return "N";
+    if (option == "--timeout") return "SECONDS";
+    return "FILE";
 }
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Decimal digits only: no sign, no blanks, no other base.
+bool parse_decimal(const char* text, std::int64_t max, std::int64_t& out) {
+    if (*text == '\0') return false;
+    std::int64_t value = 0;
+    for (const char* p = text; *p; ++p) {
+        if (!is_digit(*p)) return false;
+        const int digit = *p - '0';
+        if (value > (max - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    out = value;
+    return true;
+}
+
+// Decimal seconds: digits with an optional fraction and exponent ("10",
+// "0.5", ".5", "1e3", "2.5E-1"). No sign, hexadecimal, infinity or NaN.
+bool parse_seconds(const char* text, double& out) {
+    const char* p = text;
+    bool digits = false;
+    while (is_digit(*p)) ++p, digits = true;
+    if (*p == '.') {
+        ++p;
+        while (is_digit(*p)) ++p, digits = true;
+    }
+    if (!digits) return false;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        if (!is_digit(*p)) return false;
+        while (is_digit(*p)) ++p;
+    }
+    if (*p != '\0') return false;
+    errno = 0;
+    out = std::strtod(text, nullptr);
+    return std::isfinite(out);
+}
+
 } // namespace
 
 ParseResult parse_options(int argc, char** argv, Options& options, std::string& error) {
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char*& out) {
             if (i + 1 >= argc) {
-                error = "option " + arg + " needs a value";
+                error = "option " + arg + " needs a value: " + arg + " " + value_form(arg);
                 return false;
             }
             out = argv[++i];
             return true;
         };
+        // A file option's value: a name that is not empty.
+        auto path = [&](std::string& out) {
+            const char* v = nullptr;
+            if (!value(v)) return false;
+            if (*v == '\0') {
+                error = arg + " needs a FILE name that is not empty";
+                return false;
+            }
+            out = v;
+            return true;
+        };
         const char* v = nullptr;
-        if (arg == "--help") return ParseResult::Help;
-        if (arg == "--version") return ParseResult::Version;
-        if (arg == "--wrap") {
+        if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (arg.empty()) {
+                error = "PROGRAM needs a file name that is not empty";
+                return ParseResult::Error;
+            }
+            if (!options.program.empty()) {
+                error = "more than one PROGRAM given ('" + options.program + "' and '" + arg + "')";
+                return ParseResult::Error;
+            }
+            options.program = arg;
+        } else if (arg == "--") {
+            options_ended = true;
+        } else if (arg == "--help") {
+            return ParseResult::Help;
+        } else if (arg == "--version") {
+            return ParseResult::Version;
+        } else if (arg == "--wrap") {
             options.wrap = true;
         } else if (arg == "--continue") {
             options.resume_pauses = true;
         } else if (arg == "--no-delay") {
             options.no_delay = true;
+        } else if (arg == "--strict") {
+            options.strict = true;
         } else if (arg == "--in") {
             if (!value(v)) return ParseResult::Error;
             const char* eq = std::strchr(v, '=');
-            long long n = 0, bit = 0;
-            if (!eq || !parse_integer(std::string(v, eq).c_str(), n) ||
-                !parse_integer(eq + 1, bit) || (bit != 0 && bit != 1) ||
-                !((n >= 1 && n <= 4) || n == 126)) {
+            std::int64_t n = 0, bit = 0;
+            if (!eq || !parse_decimal(std::string(v, eq).c_str(), 1000, n) ||
+                !parse_decimal(eq + 1, 1, bit) || !((n >= 1 && n <= 4) || n == 126)) {
                 error = std::string("--in expects N=V with N 1 to 4 or 126 and V 0 or 1, not '") +
                         v + "'";
                 return ParseResult::Error;
@@ -81,17 +159,19 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
             if (!value(v)) return ParseResult::Error;
             options.adc[arg == "--adc2" ? 1 : 0] = v;
         } else if (arg == "--trace") {
-            if (!value(v)) return ParseResult::Error;
-            options.trace_file = v;
+            if (!path(options.trace_file)) return ParseResult::Error;
         } else if (arg == "--vars") {
-            if (!value(v)) return ParseResult::Error;
-            options.vars_file = v;
+            if (!path(options.vars_file)) return ParseResult::Error;
+        } else if (arg == "--vcd") {
+            if (!path(options.vcd_file)) return ParseResult::Error;
+        } else if (arg == "--input-file") {
+            if (!path(options.input_file)) return ParseResult::Error;
         } else if (arg == "--max-statements") {
-            long long n = 0;
+            std::int64_t n = 0;
             if (!value(v)) return ParseResult::Error;
-            if (!parse_integer(v, n) || n < 0) {
-                error =
-                    std::string("--max-statements expects a number of 0 or more, not '") + v + "'";
+            if (!parse_decimal(v, INT64_MAX, n)) {
+                error = std::string("--max-statements expects a whole number from 0 to ") +
+                        std::to_string(INT64_MAX) + " in decimal digits, not '" + v + "'";
                 return ParseResult::Error;
             }
             options.max_statements = n;
@@ -105,28 +185,16 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
             options.has_expect = true;
         } else if (arg == "--timeout") {
             if (!value(v)) return ParseResult::Error;
-            char* end = nullptr;
-            errno = 0;
-            const double seconds = std::strtod(v, &end);
-            if (errno != 0 || end == v || *end != '\0' || !(seconds > 0) || seconds > 1e7) {
-                error =
-                    std::string("--timeout expects a number of seconds above 0, not '") + v + "'";
+            double seconds = 0;
+            if (!parse_seconds(v, seconds) || !(seconds > 0) || seconds > MAX_TIMEOUT_SECONDS) {
+                error = std::string("--timeout expects seconds as a decimal number above 0 and at "
+                                    "most 10000000 (for example 10, 0.5 or 1e3), not '") +
+                        v + "'";
                 return ParseResult::Error;
             }
             options.timeout_seconds = seconds;
-        } else if (arg == "--vcd") {
-            if (!value(v)) return ParseResult::Error;
-            options.vcd_file = v;
-        } else if (arg == "--input-file") {
-            if (!value(v)) return ParseResult::Error;
-            options.input_file = v;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
-            return ParseResult::Error;
-        } else if (options.program.empty()) {
-            options.program = arg;
         } else {
-            error = "more than one PROGRAM given";
+            error = "unknown option " + arg + " (a PROGRAM whose name begins with '-' follows --)";
             return ParseResult::Error;
         }
     }

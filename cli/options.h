@@ -21,7 +21,10 @@ struct Options {
     double timeout_seconds = -1; // --timeout SECONDS; negative: none
     std::string vcd_file;        // --vcd FILE: the board trace as VCD
     std::string input_file;      // --input-file FILE: answers instead of stdin
+    bool strict = false;         // --strict: a warning ends the run with exit 2
 };
+
+inline constexpr double MAX_TIMEOUT_SECONDS = 1e7;
 
 enum class ParseResult { Run, Help, Version, Error };
 

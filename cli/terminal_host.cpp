@@ -1,42 +1,43 @@
 #include "terminal_host.h"
 
 #include "interpreter/int_text.h"
+#include "run_signals.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace orvale::cli {
 
 namespace {
 constexpr int WRAP_WIDTH = 48;
 constexpr int REPLY_MAX = 79;
-
-void write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return; // a closed pipe: the output is lost, the run goes on
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
+// An output's buffer is written once it holds this much.
+constexpr std::size_t OUTPUT_CHUNK = 1 << 16;
+// What a run has written reaches its files at least this often, so that a
+// run killed with SIGKILL leaves its trace up to a moment before.
+constexpr auto FLUSH_INTERVAL = std::chrono::milliseconds(100);
+// The pause points between two looks at the clock and the signals: a
+// fraction of a millisecond even for long statements.
+constexpr std::int64_t CHECK_EVERY = 1024;
 } // namespace
 
-TerminalHost::TerminalHost(const Options& options, int input_fd)
-    : options_(options), input_fd_(input_fd) {
+TerminalHost::TerminalHost(const Options& options, int input_fd, std::string input_name)
+    : options_(options), input_fd_(input_fd), input_name_(std::move(input_name)),
+      trace_("trace file '" + options.trace_file + "'"),
+      vcd_("VCD file '" + options.vcd_file + "'") {
     for (int i = 1; i <= 4; ++i) inputs_[i] = options.inputs[i];
     rx_bit_ = options.rx_bit;
     stdin_is_tty_ = ::isatty(input_fd) == 1;
     stdout_is_tty_ = ::isatty(1) == 1;
+    console_.use(1);
     if (options.has_expect) {
         // Longest proper prefix that is also a suffix, for each prefix.
         const std::string& t = options.expect;
@@ -47,13 +48,13 @@ TerminalHost::TerminalHost(const Options& options, int input_fd)
             expect_fallback_[i + 1] = static_cast<int>(k);
         }
     }
-    started_ = std::chrono::steady_clock::now();
-    if (options.timeout_seconds > 0) {
-        has_deadline_ = true;
-        deadline_ = started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                   std::chrono::duration<double>(options.timeout_seconds));
-    }
-    trace_record_.begin();
+    started_ = last_flush_ = std::chrono::steady_clock::now();
+}
+
+TerminalHost::~TerminalHost() = default;
+
+void TerminalHost::begin_vcd() {
+    if (vcd_.is_open()) vcd_writer_.begin(vcd_.buffer(), 0);
 }
 
 void TerminalHost::end_run(RunEnd how) {
@@ -61,19 +62,19 @@ void TerminalHost::end_run(RunEnd how) {
     throw RunEnded{};
 }
 
+void TerminalHost::check_signals() {
+    const int sig = run_signals::ending();
+    if (sig == SIGALRM) end_run(RunEnd::TimedOut);
+    if (sig != 0) end_run(RunEnd::Signal);
+}
+
 void TerminalHost::statement_check() {
     if (options_.max_statements >= 0 && statements_ >= options_.max_statements)
         end_run(RunEnd::StatementLimit);
-    // The clock is read once every 4096 statements: a fraction of a
-    // millisecond apart even in a tight loop.
-    if (has_deadline_) check_timeout();
-    next_check_ = has_deadline_ ? statements_ + 4096 : INT64_MAX;
+    if (std::chrono::steady_clock::now() - last_flush_ >= FLUSH_INTERVAL) flush_all();
+    next_check_ = statements_ + CHECK_EVERY;
     if (options_.max_statements >= 0 && options_.max_statements < next_check_)
         next_check_ = options_.max_statements;
-}
-
-void TerminalHost::check_timeout() {
-    if (has_deadline_ && std::chrono::steady_clock::now() >= deadline_) end_run(RunEnd::TimedOut);
 }
 
 std::int64_t TerminalHost::board_time_us() const {
@@ -83,24 +84,35 @@ std::int64_t TerminalHost::board_time_us() const {
         .count();
 }
 
-TerminalHost::~TerminalHost() {
-    flush_output();
-    if (trace_) std::fclose(trace_);
+void TerminalHost::flush_or_end(OutputFile& out) {
+    if (out.flush()) return;
+    check_signals(); // a write interrupted because the run is to end
+    if (&out == &console_ && out.error() == EPIPE) end_run(RunEnd::BrokenPipe);
+    failed_output_ = &out;
+    end_run(RunEnd::WriteFailed);
 }
 
-bool TerminalHost::open_trace(const char* path) {
-    trace_ = std::fopen(path, "w");
-    return trace_ != nullptr;
+void TerminalHost::flush_all() {
+    for (OutputFile* out : {&console_, &trace_, &vcd_})
+        if (out->has_pending()) flush_or_end(*out);
+    last_flush_ = std::chrono::steady_clock::now();
 }
 
-void TerminalHost::flush_output() {
-    write_all(1, out_, out_len_);
-    out_len_ = 0;
+OutputFile* TerminalHost::finish_outputs(bool console_too) {
+    OutputFile* first = nullptr;
+    if (console_too && !console_.failed() && !console_.flush()) first = &console_;
+    for (OutputFile* out : {&trace_, &vcd_}) {
+        if (!out->is_open()) continue;
+        const bool failed_before = out->failed();
+        if (!out->close() && !failed_before && !first) first = out;
+    }
+    return first;
 }
 
 void TerminalHost::put(char c) {
-    if (out_len_ == sizeof out_) flush_output();
-    out_[out_len_++] = c;
+    std::string& b = console_.buffer();
+    b.push_back(c);
+    if (b.size() >= OUTPUT_CHUNK) flush_or_end(console_);
 }
 
 int TerminalHost::console_write(const char* text) {
@@ -120,14 +132,14 @@ int TerminalHost::console_write(const char* text) {
                     put(c);
                     ++count;
                 }
-                flush_output();
+                flush_or_end(console_);
                 end_run(RunEnd::ExpectMet);
             }
         }
         if (c == '\n') {
             put('\n');
             column_ = 0;
-            if (stdout_is_tty_) flush_output();
+            if (stdout_is_tty_) flush_or_end(console_);
             continue;
         }
         put(c);
@@ -140,26 +152,43 @@ int TerminalHost::console_write(const char* text) {
     return count;
 }
 
+void TerminalHost::wait_for(int fd, std::chrono::steady_clock::time_point until) {
+    for (;;) {
+        check_signals();
+        int timeout_ms = -1;
+        if (fd < 0) {
+            const auto left_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     until - std::chrono::steady_clock::now())
+                                     .count();
+            if (left_us <= 0) return;
+            timeout_ms = static_cast<int>(std::min<std::int64_t>((left_us + 999) / 1000, INT_MAX));
+        }
+        pollfd fds[2] = {{run_signals::wake_fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+        const int ready = ::poll(fds, fd < 0 ? 1 : 2, timeout_ms);
+        if (ready < 0 && errno != EINTR) {
+            if (fd >= 0) return; // let the read say what is wrong
+            ::usleep(1000);      // cannot wait on the wake pipe: step through the delay
+        }
+        if (fd >= 0 && ready > 0 && fds[1].revents != 0) {
+            check_signals();
+            return;
+        }
+    }
+}
+
 int TerminalHost::read_byte() {
     if (in_pos_ == in_len_) {
         if (in_eof_) return -1;
-        if (has_deadline_) {
-            // Wait for input no longer than the time left.
-            for (;;) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      deadline_ - std::chrono::steady_clock::now())
-                                      .count();
-                if (left <= 0) end_run(RunEnd::TimedOut);
-                pollfd pfd{input_fd_, POLLIN, 0};
-                const int ready = ::poll(&pfd, 1, static_cast<int>(left < 1000 ? left : 1000));
-                if (ready > 0) break;
-                if (ready < 0 && errno != EINTR) break;
-            }
-        }
         ssize_t n;
-        do n = ::read(input_fd_, in_, sizeof in_);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) {
+        for (;;) {
+            wait_for(input_fd_, {});
+            n = ::read(input_fd_, in_, sizeof in_);
+            if (n >= 0) break;
+            if (errno == EINTR || errno == EAGAIN) continue;
+            input_error_ = errno; // a directory, an I/O error, a closed stdin
+            end_run(RunEnd::InputFailed);
+        }
+        if (n == 0) {
             in_eof_ = true;
             return -1;
         }
@@ -176,7 +205,7 @@ void TerminalHost::cancel_input(Interpreter* interp) {
 }
 
 const char* TerminalHost::request_line_input() {
-    flush_output();
+    flush_all();
     for (;;) {
         std::size_t len = 0;
         int c;
@@ -210,7 +239,7 @@ const char* TerminalHost::request_line_input() {
 }
 
 int TerminalHost::request_key_input() {
-    flush_output();
+    flush_all();
     termios saved{};
     const bool raw = stdin_is_tty_ && ::tcgetattr(input_fd_, &saved) == 0;
     if (raw) {
@@ -224,6 +253,8 @@ int TerminalHost::request_key_input() {
     try {
         c = read_byte();
     } catch (const RunEnded&) {
+        // A signal, the timeout or a read error: the terminal is the
+        // user's again before the run ends.
         if (raw) ::tcsetattr(input_fd_, TCSANOW, &saved);
         throw;
     }
@@ -239,6 +270,7 @@ int TerminalHost::request_key_input() {
 void TerminalHost::pause_point(Interpreter& interp) {
     // The pause points the interpreter passed without calling count too.
     statements_ += quiet_granted_ - interp.quiet_pause_points_left();
+    check_signals();
     if (statements_ == next_check_) statement_check();
     ++statements_;
     const TRunState state = interp.RunState.load(std::memory_order_relaxed);
@@ -251,10 +283,11 @@ void TerminalHost::pause_point(Interpreter& interp) {
         interp.RunState.store(rsRunning);
     }
     // Nothing needs this call again before the next check point (the limit
-    // or the clock): the statements up to it pass quietly. A stop request
-    // is still seen at the next pause point.
+    // or the clock): the statements up to it pass quietly. A stop request,
+    // or a signal's end request, is still seen at the next pause point.
     quiet_granted_ = next_check_ > statements_ ? next_check_ - statements_ : 0;
     interp.allow_quiet_pause_points(quiet_granted_);
+    check_signals(); // one that came while the run state was being set
 }
 
 void TerminalHost::program_finished(Interpreter&) {
@@ -273,18 +306,35 @@ void TerminalHost::show_variables(const Variables&) {}
 
 void TerminalHost::show_current_line(int) {}
 
+void TerminalHost::trace_line(const char* text, int value) {
+    if (!trace_.is_open()) return;
+    std::string& b = trace_.buffer();
+    b += text;
+    char number[16];
+    std::snprintf(number, sizeof number, "%d\n", value);
+    b += number;
+    if (b.size() >= OUTPUT_CHUNK) flush_or_end(trace_);
+}
+
+void TerminalHost::board_change(std::uint8_t signal, std::int16_t value) {
+    if (!vcd_.is_open()) return;
+    if (vcd_writer_.change(vcd_.buffer(), board_time_us(), signal, value) &&
+        vcd_.buffer().size() >= OUTPUT_CHUNK)
+        flush_or_end(vcd_);
+}
+
 void TerminalHost::output_on(int n) {
-    if (trace_) std::fprintf(trace_, "on %d\n", n);
-    trace_record_.lamp(n, true, board_time_us());
+    trace_line("on ", n);
+    if (n >= 1 && n <= 4) board_change(static_cast<std::uint8_t>(n - 1), 1);
 }
 
 void TerminalHost::output_off(int n) {
-    if (trace_) std::fprintf(trace_, "off %d\n", n);
-    trace_record_.lamp(n, false, board_time_us());
+    trace_line("off ", n);
+    if (n >= 1 && n <= 4) board_change(static_cast<std::uint8_t>(n - 1), 0);
 }
 
 void TerminalHost::select_adc(int adc_select) {
-    if (trace_) std::fprintf(trace_, "adc %d\n", adc_select);
+    trace_line("adc ", adc_select);
 }
 
 int TerminalHost::read_adc(int adc_select) {
@@ -297,8 +347,13 @@ int TerminalHost::read_adc(int adc_select) {
 }
 
 void TerminalHost::write_dac(int value) {
-    if (trace_) std::fprintf(trace_, "dac %5d\n", value);
-    trace_record_.dac(static_cast<std::int16_t>(value), board_time_us());
+    if (trace_.is_open()) {
+        char line[24];
+        std::snprintf(line, sizeof line, "dac %5d\n", value);
+        trace_.buffer() += line;
+        if (trace_.buffer().size() >= OUTPUT_CHUNK) flush_or_end(trace_);
+    }
+    board_change(VcdWriter::DAC_SIGNAL, static_cast<std::int16_t>(value));
 }
 
 bool TerminalHost::read_input(std::int8_t n) {
@@ -308,19 +363,14 @@ bool TerminalHost::read_input(std::int8_t n) {
 }
 
 void TerminalHost::delay(int ms) {
-    if (trace_) std::fprintf(trace_, "delay %d\n", ms);
+    trace_line("delay ", ms);
     if (options_.no_delay) {
         delayed_us_ += std::int64_t{ms} * 1000;
         return;
     }
     if (ms <= 0) return;
-    flush_output();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    if (has_deadline_ && deadline_ < until) {
-        std::this_thread::sleep_until(deadline_);
-        end_run(RunEnd::TimedOut);
-    }
-    std::this_thread::sleep_until(until);
+    flush_all();
+    wait_for(-1, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
 }
 
 } // namespace orvale::cli

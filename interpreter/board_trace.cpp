@@ -1,8 +1,9 @@
 #include "board_trace.h"
 
-#include "interpreter.h"
+#include "vcd_writer.h"
 
 #include <ostream>
+#include <string>
 
 namespace orvale {
 
@@ -42,44 +43,20 @@ std::int16_t BoardTrace::initial_dac() const {
     return initial_dac_;
 }
 
-namespace {
-// VCD identifiers: one printable character per signal.
-constexpr char ids[5] = {'!', '"', '#', '$', '%'};
-
-void write_value(std::ostream& out, std::uint8_t signal, std::int16_t value) {
-    if (signal < BoardTrace::DAC_SIGNAL) {
-        out << (value ? '1' : '0') << ids[signal] << '\n';
-        return;
-    }
-    out << 'b';
-    const auto bits = static_cast<std::uint16_t>(value);
-    for (int i = 15; i >= 0; --i) out << ((bits >> i) & 1 ? '1' : '0');
-    out << ' ' << ids[signal] << '\n';
-}
-} // namespace
-
 void BoardTrace::write_vcd(std::ostream& out) const {
+    static_assert(DAC_SIGNAL == VcdWriter::DAC_SIGNAL);
     const std::vector<BoardEvent> record = events();
-    const std::int16_t dac0 = initial_dac();
-    out << "$version Orvale Simulator " << SIMULATOR_VERSION << " board trace $end\n"
-        << "$timescale 1 us $end\n"
-        << "$scope module board $end\n";
-    for (int n = 0; n < 4; ++n) out << "$var wire 1 " << ids[n] << " lamp" << n + 1 << " $end\n";
-    out << "$var wire 16 " << ids[DAC_SIGNAL] << " dac [15:0] $end\n"
-        << "$upscope $end\n"
-        << "$enddefinitions $end\n"
-        << "#0\n$dumpvars\n";
-    for (std::uint8_t s = 0; s < 4; ++s) write_value(out, s, 0);
-    write_value(out, DAC_SIGNAL, dac0);
-    out << "$end\n";
-    std::int64_t time = 0;
+    std::string text;
+    VcdWriter vcd;
+    vcd.begin(text, initial_dac());
     for (const BoardEvent& e : record) {
-        if (e.time_us != time) {
-            time = e.time_us;
-            out << '#' << time << '\n';
+        vcd.change(text, e.time_us, e.signal, e.value);
+        if (text.size() >= (1u << 16)) {
+            out << text;
+            text.clear();
         }
-        write_value(out, e.signal, e.value);
     }
+    out << text;
 }
 
 } // namespace orvale

@@ -1,72 +1,39 @@
 // orvale-run's protocol, through the real executable: options, stdin,
 // stdout, stderr, exit status and the files it writes.
+#include "runner_process.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+using namespace orvale::test;
+
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
+using Result = RunResult;
 
 class Runner : public testing::Test {
 protected:
-    std::string dir = testing::TempDir() + "runner_" + std::to_string(::getpid()) + "_";
+    ScratchDir scratch;
 
-    std::string file(const std::string& name) const { return dir + name; }
+    std::string file(const std::string& name) const { return scratch.file(name); }
 
     // Runs orvale-run with the arguments, the program text in prog.bas
     // (unless the arguments name their own) and `input` on stdin.
     Result run(std::vector<std::string> args, const std::string& program,
                const std::string& input = "") {
-        write_file(file("prog.bas"), program);
-        write_file(file("stdin"), input);
         if (!program.empty() || args.empty() || args.back()[0] == '-')
-            args.push_back(file("prog.bas"));
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int in = ::open(file("stdin").c_str(), O_RDONLY);
-            const int out = ::open(file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(in, 0);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            std::vector<char*> argv{const_cast<char*>(ORVALE_RUN)};
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(ORVALE_RUN, argv.data());
-            ::_exit(127);
-        }
-        int wstatus = 0;
-        ::waitpid(pid, &wstatus, 0);
-        Result r;
-        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        r.out = read_file(file("stdout"));
-        r.err = read_file(file("stderr"));
-        return r;
+            return run_program(scratch, args, program, input);
+        RunSpec spec;
+        spec.args = std::move(args);
+        spec.input = input;
+        return run_runner(spec, scratch);
     }
 };
 

@@ -1,7 +1,9 @@
 // The runner's --wrap and the workbench console model must wrap the same
 // text the same way: both close a line once it holds more than 48
 // characters.
-#include "runner.h"
+#include "runner_process.h"
+
+#include <gtest/gtest.h>
 #include "window/ConsoleModel.h"
 
 #include <string>
@@ -12,14 +14,15 @@ using namespace orvale::test;
 namespace {
 
 TEST(ConsoleWrap, RunnerWrapsAsTheConsoleModel) {
+    const ScratchDir dir;
     std::string program;
     for (int n : {0, 1, 47, 48, 49, 50, 97, 98, 99, 200})
         program += "PRINT \"" + std::string(n, 'x') + "\"\r\n";
     // Print zones, a ";" that keeps the line, and a line feed from "$".
     program += "PRINT \"" + std::string(40, 'y') + "\",1,2;\r\nPRINT \"" + std::string(45, 'z') +
                "\";\"$\";10;\"ab\"\r\n";
-    const RunResult plain = run_runner({}, program);
-    const RunResult wrapped = run_runner({"--wrap"}, program);
+    const RunResult plain = run_program(dir, {}, program);
+    const RunResult wrapped = run_program(dir, {"--wrap"}, program);
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_EQ(wrapped.status, 0) << wrapped.err;
 

@@ -1,6 +1,8 @@
 // Program files the runner must survive: odd sizes, odd bytes, odd line
 // ends. The statement limit and --no-delay bound every run.
-#include "runner.h"
+#include "runner_process.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -18,8 +20,9 @@ struct FileCase {
 class ProgramFiles : public testing::TestWithParam<FileCase> {};
 
 TEST_P(ProgramFiles, RunToTheirOutcome) {
+    const ScratchDir dir;
     const FileCase& c = GetParam();
-    const RunResult r = run_runner({"--max-statements", "100000", "--no-delay"}, c.program);
+    const RunResult r = run_program(dir, {"--max-statements", "100000", "--no-delay"}, c.program);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.out) {
         EXPECT_EQ(r.out, c.out);
@@ -59,8 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(ProgramFilesOutput, TenMegabytesRunsTheFirst9999Bytes) {
+    const ScratchDir dir;
     // 9999 bytes are 1111 lines of 9 bytes: the rest is never read.
-    const RunResult r = run_runner({"--no-delay"}, repeat("PRINT 1\r\n", 10 << 20));
+    const RunResult r = run_program(dir, {"--no-delay"}, repeat("PRINT 1\r\n", 10 << 20));
     EXPECT_EQ(r.status, 0);
     std::string want;
     for (int i = 0; i < 1111; ++i) want += "1\n";
@@ -68,25 +72,29 @@ TEST(ProgramFilesOutput, TenMegabytesRunsTheFirst9999Bytes) {
 }
 
 TEST(ProgramFilesOutput, CrOnlyLineEndsRunTheFirstLineAndEnd) {
+    const ScratchDir dir;
     // CR without LF is no line end of the dialect: the first statement runs,
     // then the run ends, with or without an error, but it ends.
     const RunResult r =
-        run_runner({"--max-statements", "1000", "--no-delay"}, "PRINT 1\rPRINT 2\rPRINT 3\r");
+        run_program(dir, {"--max-statements", "1000", "--no-delay"}, "PRINT 1\rPRINT 2\rPRINT 3\r");
     EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
     EXPECT_EQ(r.out.substr(0, 2), "1\n");
 }
 
 TEST(ProgramFilesOutput, ErrorsInFilesWithoutCrAreInLineOne) {
-    const RunResult r = run_runner({}, "PRINT 1\nGOTO 5\n");
+    const ScratchDir dir;
+    const RunResult r = run_program(dir, {}, "PRINT 1\nGOTO 5\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.substr(r.err.size() - 10), "in line 1\n");
 }
 
 TEST(Delay, StatementLimitEndsTheRunBeforeALongDelay) {
+    const ScratchDir dir;
     // The limit is checked at the pause point before DELAY runs, so this run
     // neither sleeps nor traces the delay, even without --no-delay.
-    const std::string trace = temp_path("trace");
-    const RunResult r = run_runner({"--max-statements", "0", "--trace", trace}, "DELAY 32767\r\n");
+    const std::string trace = dir.file("trace");
+    const RunResult r =
+        run_program(dir, {"--max-statements", "0", "--trace", trace}, "DELAY 32767\r\n");
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, "Statement limit reached\n");
     EXPECT_EQ(read_file(trace), "");
@@ -100,8 +108,9 @@ struct ReplyCase {
 class LongReplies : public testing::TestWithParam<ReplyCase> {};
 
 TEST_P(LongReplies, AreCutAndTheRestOfTheLineIsDropped) {
+    const ScratchDir dir;
     const std::string reply = "12" + std::string(GetParam().length - 2, '3');
-    const RunResult r = run_runner({}, "INPUT A\r\nINPUT B\r\nPRINT B\r\n", reply + "\n-4\n");
+    const RunResult r = run_program(dir, {}, "INPUT A\r\nINPUT B\r\nPRINT B\r\n", reply + "\n-4\n");
     EXPECT_EQ(r.status, 0);
     // The echo shows what the program got; the next INPUT reads the next
     // line, not the rest of the long one.

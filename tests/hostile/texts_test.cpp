@@ -2,7 +2,9 @@
 // itself, and the runner's --adc1, which reads a text as the ADC field does
 // (trimmed; a text that does not convert reads 0; the low 16 bits are kept).
 #include "interpreter/int_text.h"
-#include "runner.h"
+#include "runner_process.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -66,7 +68,8 @@ struct AdcCase {
 class AdcTexts : public testing::TestWithParam<AdcCase> {};
 
 TEST_P(AdcTexts, ReadAsTheFieldReadsThem) {
-    const RunResult r = run_runner({"--adc1", GetParam().text}, "ADC A\r\nPRINT A\r\n");
+    const ScratchDir dir;
+    const RunResult r = run_program(dir, {"--adc1", GetParam().text}, "ADC A\r\nPRINT A\r\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::to_string(GetParam().value) + "\n") << GetParam().text;
 }

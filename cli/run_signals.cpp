@@ -1,0 +1,119 @@
+#include "run_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace orvale::cli::run_signals {
+
+namespace {
+
+constexpr int HANDLED[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM};
+constexpr int EXIT_TIMEOUT = 6;
+// After the timeout the timer goes on firing this often, so that a write
+// that began to block just before it is still interrupted.
+constexpr long REPEAT_NS = 100'000'000;
+
+std::atomic<int> ending_{0};
+std::atomic<bool> running_{false};
+std::atomic<std::atomic<TRunState>*> run_state_{nullptr};
+int wake_pipe_[2] = {-1, -1};
+char timeout_message_[160];
+std::size_t timeout_message_len_ = 0;
+
+void on_signal(int sig) {
+    const int saved_errno = errno;
+    if (!running_.load()) {
+        if (sig == SIGALRM) {
+            ssize_t ignored = ::write(2, timeout_message_, timeout_message_len_);
+            (void)ignored;
+            ::_exit(EXIT_TIMEOUT);
+        }
+        // Nothing to save yet: the default action, delivered as soon as the
+        // handler returns and unblocks the signal.
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        errno = saved_errno;
+        return;
+    }
+    int none = 0;
+    ending_.compare_exchange_strong(none, sig);
+    const char byte = 1;
+    ssize_t ignored = ::write(wake_pipe_[1], &byte, 1);
+    (void)ignored;
+    if (auto* state = run_state_.load()) state->store(rsResetRequest);
+    errno = saved_errno;
+}
+
+bool ignored_at_start(int sig) {
+    struct sigaction old {};
+    return ::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+} // namespace
+
+void install(double timeout_seconds, const char* timeout_message) {
+    if (::pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
+    std::strncpy(timeout_message_, timeout_message, sizeof timeout_message_ - 1);
+    timeout_message_len_ = std::strlen(timeout_message_);
+
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : HANDLED) sigaddset(&sa.sa_mask, sig);
+    sa.sa_flags = 0; // no SA_RESTART: a blocking call returns EINTR
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        if (!ignored_at_start(sig)) ::sigaction(sig, &sa, nullptr);
+    if (timeout_seconds <= 0) return;
+    ::sigaction(SIGALRM, &sa, nullptr);
+
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = SIGALRM;
+    timer_t timer;
+    if (::timer_create(CLOCK_MONOTONIC, &ev, &timer) != 0) return;
+    itimerspec spec{};
+    double whole = 0;
+    const double fraction = std::modf(timeout_seconds, &whole);
+    spec.it_value.tv_sec = static_cast<time_t>(whole);
+    spec.it_value.tv_nsec = static_cast<long>(fraction * 1e9);
+    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+    spec.it_interval.tv_nsec = REPEAT_NS;
+    ::timer_settime(timer, 0, &spec, nullptr);
+}
+
+void enter_run(std::atomic<TRunState>* run_state) {
+    run_state_.store(run_state);
+    running_.store(true);
+}
+
+int ending() {
+    return ending_.load();
+}
+
+int wake_fd() {
+    return wake_pipe_[0];
+}
+
+void block_in_this_thread(bool blocked) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : HANDLED) sigaddset(&set, sig);
+    ::pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+void raise_default(int sig) {
+    ::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+}
+
+} // namespace orvale::cli::run_signals
