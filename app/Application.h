@@ -1,18 +1,17 @@
 #pragma once
-// The application object: an exception that leaves any event handler is
-// shown in a standard error box, and the program goes on.
+// The application object. Our handlers catch their own exceptions (see
+// window/GuardedHandler.h); one that still reaches Qt's event dispatch is
+// shown in the standard error box here, as a last net, and the program goes
+// on.
 #include <QApplication>
 
 namespace orvale {
 
-class TApplication : public QApplication {
+class Application : public QApplication {
 public:
-    TApplication(int& argc, char** argv);
+    Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
-
-    // The standard error box with the exception's message.
-    static void ShowException(const QString& message);
 };
 
 } // namespace orvale

@@ -1,15 +1,14 @@
 #include "CommandLine.h"
 
-#include "Application.h"
-#include "Unit1.h"
+#include "GuardedHandler.h"
+#include "MainWindow.h"
+#include "runcontrol/RunControl.h"
 
 #include <QFileInfo>
 
-#include <exception>
-
 namespace orvale {
 
-void open_command_line_file(TMainForm& form, const QStringList& arguments) {
+void open_command_line_file(MainWindow& form, const QStringList& arguments) {
     if (arguments.size() < 2) return;
     // Absolute: the file commands save to this name wherever the folder is.
     const QString path = QFileInfo(arguments.at(1)).absoluteFilePath();
@@ -19,14 +18,9 @@ void open_command_line_file(TMainForm& form, const QStringList& arguments) {
         return;
     }
     const QString before = form.fileName();
-    try {
-        form.setFileName(path);
-        form.load_program_file();
-        form.interpreter().RunState.store(rsReset);
-    } catch (const std::exception& error) {
-        form.setFileName(before);
-        TApplication::ShowException(QString::fromLocal8Bit(error.what()));
-    }
+    form.setFileName(path);
+    // A file that cannot be read is shown in the error box; the name stays.
+    if (!guarded([&] { form.runControl().openProgram(); })) form.setFileName(before);
 }
 
 } // namespace orvale

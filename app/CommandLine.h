@@ -4,7 +4,7 @@
 
 namespace orvale {
 
-class TMainForm;
+class MainWindow;
 
 // `arguments` as QCoreApplication::arguments() gives them (the program
 // first, Qt's own options already taken out). Without a file nothing changes.
@@ -12,6 +12,6 @@ class TMainForm;
 // editors do: the editor stays empty and the first save creates it. A file
 // that cannot be read is reported in the error box and the workbench starts
 // as without one.
-void open_command_line_file(TMainForm& form, const QStringList& arguments);
+void open_command_line_file(MainWindow& form, const QStringList& arguments);
 
 } // namespace orvale

@@ -38,7 +38,7 @@ BasicLexer::BasicLexer(QObject* parent) : QsciLexerCustom(parent) {
     setDefaultPaper(to_qcolor(kEditorBackground));
     setDefaultFont(editor_font());
 
-    const TSynIdentChars& chars = TSynVBSyn::GetIdentChars();
+    const TSynIdentChars& chars = BasicScanner::GetIdentChars();
     for (int c = 1; c < 256; ++c)
         if (chars[c]) word_characters_.append(static_cast<char>(c));
 }
@@ -57,16 +57,16 @@ void BasicLexer::applyAttributes() {
 }
 
 const char* BasicLexer::language() const {
-    return TSynVBSyn::GetLanguageName().data();
+    return BasicScanner::GetLanguageName().data();
 }
 
-const TSynHighlighterAttributes* BasicLexer::attributeOf(int style) const {
+const ScannerAttributes* BasicLexer::attributeOf(int style) const {
     return highlighter_.GetAttribute(style);
 }
 
 QString BasicLexer::description(int style) const {
     // QScintilla takes the styles with a description as the ones in use.
-    const TSynHighlighterAttributes* attribute = attributeOf(style);
+    const ScannerAttributes* attribute = attributeOf(style);
     return attribute ? QString::fromStdString(attribute->Name) : QString();
 }
 
@@ -75,24 +75,24 @@ const char* BasicLexer::wordCharacters() const {
 }
 
 int BasicLexer::defaultStyle() const {
-    return TSynVBSyn::kSpaceAttri;
+    return BasicScanner::kSpaceAttri;
 }
 
 QColor BasicLexer::defaultColor(int style) const {
-    const TSynHighlighterAttributes* attribute = attributeOf(style);
+    const ScannerAttributes* attribute = attributeOf(style);
     if (attribute && attribute->Foreground) return to_qcolor(*attribute->Foreground);
     return QsciLexer::defaultColor();
 }
 
 QColor BasicLexer::defaultPaper(int style) const {
-    const TSynHighlighterAttributes* attribute = attributeOf(style);
+    const ScannerAttributes* attribute = attributeOf(style);
     if (attribute && attribute->Background) return to_qcolor(*attribute->Background);
     return QsciLexer::defaultPaper();
 }
 
 QFont BasicLexer::defaultFont(int style) const {
     QFont font = QsciLexer::defaultFont();
-    if (const TSynHighlighterAttributes* attribute = attributeOf(style)) {
+    if (const ScannerAttributes* attribute = attributeOf(style)) {
         font.setBold((attribute->Style & fsBold) != 0);
         font.setItalic((attribute->Style & fsItalic) != 0);
     }
@@ -176,7 +176,7 @@ void BasicLexer::styleLines(long start, long end) {
         QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), count));
     styles_.resize(static_cast<std::size_t>(count));
     char* styles = styles_.data();
-    const char blank = static_cast<char>(TSynVBSyn::kSpaceAttri);
+    const char blank = static_cast<char>(BasicScanner::kSpaceAttri);
 
     long pos = 0;
     while (pos < count) {
@@ -185,7 +185,7 @@ void BasicLexer::styleLines(long start, long end) {
         highlighter_.SetLine(std::string_view(text + pos, static_cast<std::size_t>(eol - pos)));
         for (; !highlighter_.GetEol(); highlighter_.Next()) {
             const char style =
-                static_cast<char>(TSynVBSyn::TokenAttributeIndex(highlighter_.GetTokenID()));
+                static_cast<char>(BasicScanner::TokenAttributeIndex(highlighter_.GetTokenID()));
             std::fill_n(styles + pos + highlighter_.GetTokenPos(), highlighter_.GetTokenLength(),
                         style);
         }

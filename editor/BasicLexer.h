@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/SynHighlighterBasic.h"
+#include "editor/BasicScanner.h"
 
 #include <Qsci/qscilexercustom.h>
 
@@ -11,7 +11,7 @@
 namespace orvale {
 
 // Puts the BASIC highlighter into a QScintilla editor. Style numbers are the
-// highlighter's attribute indexes (TSynVBSyn::kCommentAttri ...), so each
+// highlighter's attribute indexes (BasicScanner::kCommentAttri ...), so each
 // token is drawn with its attribute: its colours where it has them, the
 // editor's own lime on black where it has none, and its bold and italics.
 //
@@ -27,8 +27,8 @@ public:
     // editor's fixed-pitch "Courier New", 13 pixels high.
     explicit BasicLexer(QObject* parent = nullptr);
 
-    TSynVBSyn& highlighter() { return highlighter_; }
-    const TSynVBSyn& highlighter() const { return highlighter_; }
+    BasicScanner& highlighter() { return highlighter_; }
+    const BasicScanner& highlighter() const { return highlighter_; }
 
     // Gives every style this font, with the bold and italics of its attribute.
     void setBaseFont(const QFont& font);
@@ -55,9 +55,9 @@ private:
     void styleLines(long start, long end);
     long lineStartAt(long position) const;
     long lineEndAfter(long position) const;
-    const TSynHighlighterAttributes* attributeOf(int style) const;
+    const ScannerAttributes* attributeOf(int style) const;
 
-    TSynVBSyn highlighter_;
+    BasicScanner highlighter_;
     QByteArray word_characters_;
     std::vector<char> styles_; // style bytes of the range being styled
 

@@ -1,10 +1,10 @@
 #include "editor/WorkbenchColours.h"
 
-#include "editor/SynHighlighterBasic.h"
+#include "editor/BasicScanner.h"
 
 namespace orvale {
 
-void ApplyWorkbenchColours(TSynVBSyn& highlighter) {
+void ApplyWorkbenchColours(BasicScanner& highlighter) {
     highlighter.IdentifierAttri().Foreground = clYellow;
     highlighter.KeyAttri().Foreground = clWhite;
     highlighter.KeyAttri().Style = fsBold | fsItalic;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "editor/SynHighlighterAttributes.h"
+#include "editor/ScannerAttributes.h"
 
 namespace orvale {
 
-class TSynVBSyn;
+class BasicScanner;
 
 // Colours of the workbench: the editor's own and those of its highlighter.
 inline constexpr TRgb clBlack{0, 0, 0};
@@ -22,6 +22,6 @@ inline constexpr TRgb kEditorBackground = clBlack;
 // Sets what the main window sets on its highlighter: yellow identifiers
 // (and unknown characters), white bold italic keywords, aqua numbers and
 // pale cyan strings. Comments, blanks and symbols keep the editor's colours.
-void ApplyWorkbenchColours(TSynVBSyn& highlighter);
+void ApplyWorkbenchColours(BasicScanner& highlighter);
 
 } // namespace orvale

@@ -29,18 +29,18 @@ void Interpreter::stmt_print() {
                 char_marker = false;
                 ++printed;
                 const char one[2] = {static_cast<char>(value & 0xFF), '\0'};
-                host_.console_write(one);
+                board_.console_write(one);
             } else {
-                printed += host_.console_write(format_number(value, number_buffer));
+                printed += board_.console_write(format_number(value, number_buffer));
             }
         }
         last_separator = token[0];
         if (last_separator == ',') {
             const int pad = 8 - printed % 8;
             printed += pad;
-            for (int i = 0; i < pad; ++i) host_.console_write(" ");
+            for (int i = 0; i < pad; ++i) board_.console_write(" ");
         } else if (last_separator != ';') {
-            if (tok != EOL && tok != FINISHED) report_error(0);
+            if (tok != EOL && tok != FINISHED) report_error(ERR_SYNTAX);
             break;
         }
     }
@@ -56,18 +56,18 @@ void Interpreter::stmt_input() {
         else
             write_quote();
         get_token();
-        if (token[0] != ',') report_error(1);
+        if (token[0] != ',') report_error(ERR_UNBALANCED_PARENTHESES);
         get_token();
     } else {
-        host_.console_write("? ");
+        board_.console_write("? ");
     }
-    if (!chars::is_letter(token[0])) report_error(4);
+    if (!chars::is_letter(token[0])) report_error(ERR_NOT_A_VARIABLE);
     const int index = chars::variable_index(token[0]);
     std::int32_t value;
     if (key_input)
-        value = host_.request_key_input();
+        value = hooks_.request_key_input();
     else
-        value = input_number_value(host_.request_line_input());
+        value = input_number_value(hooks_.request_line_input());
     variables.set(index, static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
 }
 

@@ -48,8 +48,8 @@ void Interpreter::scan_labels() {
             const std::uint64_t key = token_key();
             const int length = token_length();
             const int slot = claim_label_slot(key, length, token);
-            if (slot == -1) report_error(5);
-            if (slot == -2) report_error(6);
+            if (slot == -1) report_error(ERR_LABEL_TABLE_FULL);
+            if (slot == -2) report_error(ERR_DUPLICATE_LABEL);
             Label& label = label_table[slot];
             std::memcpy(label.name, token, LAB_LEN);
             label.key = key;
@@ -65,24 +65,24 @@ void Interpreter::scan_labels() {
 void Interpreter::stmt_goto() {
     get_token();
     const char* target = label_location(token_key(), token_length(), token);
-    if (!target) report_error(7);
+    if (!target) report_error(ERR_UNDEFINED_LABEL);
     prog = target;
 }
 
 void Interpreter::push_gosub(const char* return_position) {
-    if (gosub_top == SUB_NEST) report_error(12);
+    if (gosub_top == SUB_NEST) report_error(ERR_TOO_MANY_GOSUBS);
     gosub_stack[gosub_top++] = return_position;
 }
 
 const char* Interpreter::pop_gosub() {
-    if (gosub_top == 0) report_error(13);
+    if (gosub_top == 0) report_error(ERR_RETURN_WITHOUT_GOSUB);
     return gosub_stack[--gosub_top];
 }
 
 void Interpreter::stmt_gosub() {
     get_token();
     const char* target = label_location(token_key(), token_length(), token);
-    if (!target) report_error(7);
+    if (!target) report_error(ERR_UNDEFINED_LABEL);
     push_gosub(prog);
     prog = target;
 }
@@ -96,40 +96,40 @@ void Interpreter::stmt_if() {
     get_exp(left);
     get_token();
     const char relation = token[0];
-    if (relation != '=' && relation != '<' && relation != '>') report_error(0);
+    if (relation != '=' && relation != '<' && relation != '>') report_error(ERR_SYNTAX);
     get_exp(right);
     const bool holds = relation == '<'   ? left < right
                        : relation == '>' ? left > right
                                          : left == right;
     if (holds) {
         get_token();
-        if (tok != THEN) report_error(8);
+        if (tok != THEN) report_error(ERR_THEN_EXPECTED);
     } else {
         find_eol();
     }
 }
 
 void Interpreter::push_for(int var_index, std::int16_t target, const char* loop_position) {
-    if (for_top == FOR_NEST) report_error(10);
+    if (for_top == FOR_NEST) report_error(ERR_TOO_MANY_FORS);
     for_stack[for_top++] = ForEntry{var_index, target, loop_position};
 }
 
 Interpreter::ForEntry Interpreter::pop_for() {
-    if (for_top == 0) report_error(11);
+    if (for_top == 0) report_error(ERR_NEXT_WITHOUT_FOR);
     return for_stack[--for_top];
 }
 
 void Interpreter::stmt_for() {
     get_token();
-    if (!chars::is_letter(token[0])) report_error(4);
+    if (!chars::is_letter(token[0])) report_error(ERR_NOT_A_VARIABLE);
     const int index = chars::variable_index(token[0]);
     get_token();
-    if (token[0] != '=') report_error(3);
+    if (token[0] != '=') report_error(ERR_EQUALS_EXPECTED);
     std::int16_t start, target;
     get_exp(start);
     variables.set(index, start);
     get_token();
-    if (tok != TO) report_error(9);
+    if (tok != TO) report_error(ERR_TO_EXPECTED);
     get_exp(target);
     if (start > target) {
         // Skip the body: up to and past the first NEXT word, or to the end.

@@ -78,7 +78,7 @@ std::int32_t input_number_value(const char* text) {
     return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 
-Interpreter::Interpreter(Host& host) : host_(host) {
+Interpreter::Interpreter(Board& board, RunHooks& hooks) : board_(board), hooks_(hooks) {
     load_program_bytes("", 0);
 }
 
@@ -107,32 +107,32 @@ int Interpreter::line_number_at(const char* position) const {
 }
 
 void Interpreter::console_newline() {
-    host_.console_write("\r\n");
+    board_.console_write("\r\n");
 }
 
-void Interpreter::report_error(int code) {
+void Interpreter::report_error(ErrorCode code) {
     const int line = line_number_at(prog) + 1;
-    host_.console_write("\r\nERROR:");
-    host_.console_write(format_number(static_cast<std::int16_t>(code), number_buffer));
-    host_.console_write(",");
-    host_.console_write(format_number(static_cast<std::int16_t>(line), number_buffer));
+    board_.console_write("\r\nERROR:");
+    board_.console_write(format_number(static_cast<std::int16_t>(code), number_buffer));
+    board_.console_write(",");
+    board_.console_write(format_number(static_cast<std::int16_t>(line), number_buffer));
     console_newline();
     ErrorLine.store(line);
     LastError.store(code);
     RunState.store(rsStopped);
-    host_.error_reported(*this);
+    hooks_.error_reported(*this);
     throw RunEnded{};
 }
 
 void Interpreter::finish() {
-    host_.program_finished(*this);
+    hooks_.program_finished(*this);
     throw RunEnded{};
 }
 
 void Interpreter::run_program() {
     try {
         for (int i = 0; i < 26; ++i) variables.set(i, 0);
-        host_.clear_variables(variables);
+        hooks_.clear_variables(variables);
         prog = program_text;
         putback_at = nullptr;
         quiet_pause_points = 0;
@@ -183,7 +183,7 @@ void Interpreter::statement_loop() {
             while (state != rsResetRequest && state != rsModified &&
                    !RunState.compare_exchange_weak(state, rsStopRequest)) {
             }
-            host_.pause_point(*this);
+            hooks_.pause_point(*this);
             find_eol();
         } else {
             if (token_type == COMMAND) pass_pause_point();
@@ -249,7 +249,7 @@ void Interpreter::statement_loop() {
 
 void Interpreter::stmt_assign(int index) {
     get_token();
-    if (token[0] != '=') report_error(3);
+    if (token[0] != '=') report_error(ERR_EQUALS_EXPECTED);
     std::int16_t value;
     get_exp(value);
     variables.set(index, value);

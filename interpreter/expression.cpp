@@ -29,7 +29,7 @@ EVAL_INLINE std::int16_t Interpreter::eval_atom() {
             value = value * 10u + static_cast<std::uint32_t>(*p - '0');
         result = wrap16(static_cast<std::int32_t>(value));
     } else {
-        report_error(0);
+        report_error(ERR_SYNTAX);
     }
     get_token();
     return result;
@@ -39,7 +39,7 @@ EVAL_INLINE std::int16_t Interpreter::eval_group() {
     if (token_type == DELIMITER && token[0] == '(') {
         get_token();
         const std::int16_t result = eval_sum();
-        if (token[0] != ')') report_error(1);
+        if (token[0] != ')') report_error(ERR_UNBALANCED_PARENTHESES);
         get_token();
         return result;
     }
@@ -200,7 +200,7 @@ void Interpreter::get_exp(std::int16_t& result) {
         return;
     }
     get_token();
-    if (token[0] == '\0') report_error(2);
+    if (token[0] == '\0') report_error(ERR_NO_EXPRESSION);
     result = eval_sum();
     putback();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The operations the interpreter calls on its host. The workbench window, the
-// headless runner and the tests each implement them. All are called on the
-// interpreter thread.
+// The operations the interpreter calls on its host, in two roles: the board
+// (console and devices) and the run's hooks. The workbench implements them in
+// two objects (the window's board, the run control), the headless runner and
+// the tests in one (Host). All are called on the interpreter thread.
 #include <atomic>
 #include <cstdint>
 
@@ -24,13 +25,35 @@ struct Variables {
 // after it is thrown.
 struct RunEnded {};
 
-class Host {
+// The board and the console as the interpreter sees them: what the
+// program's device and console statements act on.
+class Board {
 public:
-    virtual ~Host() = default;
+    virtual ~Board() = default;
 
     // Appends text to the console: LF starts a line, CR is ignored. Returns
     // the number of characters written, CR and LF not counted.
     virtual int console_write(const char* text) = 0;
+
+    // Lamps 1..4.
+    virtual void output_on(int n) = 0;
+    virtual void output_off(int n) = 0;
+    // Shows which ADC field `adc_select` selects (non-zero: ADC2).
+    virtual void select_adc(int adc_select) = 0;
+    // The integer in the selected ADC field.
+    virtual int read_adc(int adc_select) = 0;
+    // Shows the value as "%5d".
+    virtual void write_dac(int value) = 0;
+    // 1..4 discrete inputs, 126 the RX bit, anything else false.
+    virtual bool read_input(std::int8_t n) = 0;
+};
+
+// The hooks of a run: where it waits for the user (input, pauses, DELAY),
+// where it shows its progress, and how it ends. In the workbench these are
+// the run control's hand-overs with the window.
+class RunHooks {
+public:
+    virtual ~RunHooks() = default;
 
     // Blocks until the user answered. Never empty, at most 79 characters,
     // valid until the next request. A cancel returns "0" and leaves a stop
@@ -56,27 +79,18 @@ public:
     // run then ends.
     virtual void error_reported(Interpreter& interp) = 0;
 
-    // Sets all 26 to 0 and shows them.
+    // Sets all 26 to 0 and shows them. Every run begins here.
     virtual void clear_variables(Variables& values) = 0;
     virtual void show_variables(const Variables& values) = 0;
     // Marks the 0-based program line in the editor.
     virtual void show_current_line(int line) = 0;
 
-    // Lamps 1..4.
-    virtual void output_on(int n) = 0;
-    virtual void output_off(int n) = 0;
-    // Shows which ADC field `adc_select` selects (non-zero: ADC2).
-    virtual void select_adc(int adc_select) = 0;
-    // The integer in the selected ADC field.
-    virtual int read_adc(int adc_select) = 0;
-    // Shows the value as "%5d".
-    virtual void write_dac(int value) = 0;
-    // 1..4 discrete inputs, 126 the RX bit, anything else false.
-    virtual bool read_input(std::int8_t n) = 0;
-
     // DELAY: waits ms milliseconds (0..32767). A host may end the wait early
-    // when the application closes.
+    // when the run is to end or the application closes.
     virtual void delay(int ms) = 0;
 };
+
+// Both roles in one object: the headless runner and the tests' hosts.
+class Host : public Board, public RunHooks {};
 
 } // namespace orvale

@@ -61,10 +61,28 @@ enum Command : std::uint8_t {
     REM = 25,
 };
 
-// Error codes 0..13 as the dialect defines them, plus our own 14 for a
-// division by zero ("/", "%" and SCALE), which the dialect leaves open.
+// The dialect's error codes 0..13 (the number of "ERROR:n,line"), our own 14
+// for a division by zero ("/", "%" and SCALE), which the dialect leaves
+// open, and ERR_NONE for no error recorded.
+enum ErrorCode : int {
+    ERR_NONE = -1,
+    ERR_SYNTAX = 0,
+    ERR_UNBALANCED_PARENTHESES = 1,
+    ERR_NO_EXPRESSION = 2,
+    ERR_EQUALS_EXPECTED = 3,
+    ERR_NOT_A_VARIABLE = 4,
+    ERR_LABEL_TABLE_FULL = 5,
+    ERR_DUPLICATE_LABEL = 6,
+    ERR_UNDEFINED_LABEL = 7,
+    ERR_THEN_EXPECTED = 8,
+    ERR_TO_EXPECTED = 9,
+    ERR_TOO_MANY_FORS = 10,
+    ERR_NEXT_WITHOUT_FOR = 11,
+    ERR_TOO_MANY_GOSUBS = 12,
+    ERR_RETURN_WITHOUT_GOSUB = 13,
+    ERR_DIVISION_BY_ZERO = 14,
+};
 inline constexpr int ERROR_COUNT = 15;
-inline constexpr int ERR_DIVISION_BY_ZERO = 14;
 extern const char* const error_messages[ERROR_COUNT];
 
 // "ERROR: <message> in line <n>", the status-bar text of an error.
@@ -79,7 +97,9 @@ inline std::uint64_t low_bytes(std::uint64_t v, int length) {
 
 class Interpreter {
 public:
-    explicit Interpreter(Host& host);
+    // The board and the run's hooks may be one object (Host) or two.
+    explicit Interpreter(Host& host) : Interpreter(host, host) {}
+    Interpreter(Board& board, RunHooks& hooks);
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 
@@ -101,7 +121,7 @@ public:
 
     // Shared with the window: see the run-state and error contracts.
     std::atomic<TRunState> RunState{rsIdle};
-    std::atomic<int> LastError{-1};
+    std::atomic<ErrorCode> LastError{ERR_NONE};
     std::atomic<int> ErrorLine{0};
     Variables variables;
     int adc_select = 0; // 0 selects ADC1, anything else ADC2; kept from run to run
@@ -171,7 +191,7 @@ public:
     // RunEnded after reporting).
     void get_exp(std::int16_t& result);
 
-    [[noreturn]] void report_error(int code);
+    [[noreturn]] void report_error(ErrorCode code);
 
 private:
     struct Label {
@@ -210,7 +230,7 @@ private:
             --quiet_pause_points;
             return;
         }
-        host_.pause_point(*this);
+        hooks_.pause_point(*this);
     }
     void statement_loop();
     [[noreturn]] void finish();
@@ -227,6 +247,8 @@ private:
     void stmt_dac();
     void stmt_setb();
     void stmt_clrb();
+    // SETB (on) and CLRB: a lamp 1..4, or 128 for the ADC selection.
+    void switch_bit(bool on);
     void stmt_tstb();
     void stmt_delay();
     void stmt_scale();
@@ -273,7 +295,8 @@ private:
     // Writes a quoted string in full, also one longer than the token buffer.
     int write_quote();
 
-    Host& host_;
+    Board& board_;
+    RunHooks& hooks_;
     char program_text[PROG_SIZE + 5 +
                       8]{};          // text, CR LF CR LF, NUL; 8 spare bytes for word-wide reads
     const char* prog = program_text; // the cursor

@@ -166,7 +166,7 @@ TokenType Interpreter::scan_other(const char* p) {
         if (*q != '"') {
             prog = q;
             token_type = NONE;
-            report_error(1);
+            report_error(ERR_UNBALANCED_PARENTHESES);
         }
         const int len = static_cast<int>(q - start);
         const int kept = len < TOKEN_SIZE - 1 ? len : TOKEN_SIZE - 1;
@@ -205,7 +205,7 @@ void Interpreter::find_eol() {
 int Interpreter::write_quote() {
     // Writes the string of the current QUOTE token in pieces that fit the
     // token buffer, so a string of any length prints whole.
-    if (token_len < TOKEN_SIZE) return host_.console_write(token);
+    if (token_len < TOKEN_SIZE) return board_.console_write(token);
     const char* text = prog - 1 - token_len; // the cursor stands after the closing quote
     int written = 0;
     char piece[TOKEN_SIZE];
@@ -213,7 +213,7 @@ int Interpreter::write_quote() {
         const int n = token_len - done < TOKEN_SIZE - 1 ? token_len - done : TOKEN_SIZE - 1;
         std::memcpy(piece, text + done, n);
         piece[n] = '\0';
-        written += host_.console_write(piece);
+        written += board_.console_write(piece);
         done += n;
     }
     return written;

@@ -1,17 +1,14 @@
 #include "RunControl.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace orvale {
 
-RunControl::RunControl(Interpreter& interp, ManualResetEvent& input_done, ManualResetEvent& resume,
-                       WindowPort& window)
-    : interp_(interp), input_done_(input_done), resume_(resume), window_(window) {}
+RunControl::RunControl(Board& board, WindowPort& window) : window_(window), interp_(board, *this) {}
 
 RunControl::~RunControl() {
-    shut_down();
+    shutDown();
 }
 
 // --- interpreter thread ---
@@ -20,51 +17,51 @@ bool RunControl::ending() const {
     return abandoned_.load() || closing_.load();
 }
 
-void RunControl::throw_if_ending() const {
+void RunControl::throwIfEnding() const {
     if (ending()) throw RunEnded{};
 }
 
 const char* RunControl::request_line_input() {
-    throw_if_ending();
-    input_done_.reset();
-    window_.post_message(ReqLineInput, thread_run_id_);
-    input_done_.wait();
-    throw_if_ending();
+    throwIfEnding();
+    inputDone_.reset();
+    window_.postMessage(ReqLineInput, threadRunId_);
+    inputDone_.wait();
+    throwIfEnding();
     std::string text;
-    if (!window_.take_input_text(text)) throw RunEnded{};
+    if (!window_.takeInputText(text)) throw RunEnded{};
     if (text.empty()) text.assign(1, '0'); // never an empty answer
     // Longer answers are cut to what the buffer holds.
-    const std::size_t n = std::min<std::size_t>(text.size(), sizeof reply_buffer - 1);
-    std::memcpy(reply_buffer, text.data(), n);
-    reply_buffer[n] = '\0';
-    return reply_buffer;
+    const std::size_t n = std::min<std::size_t>(text.size(), sizeof replyBuffer_ - 1);
+    std::memcpy(replyBuffer_, text.data(), n);
+    replyBuffer_[n] = '\0';
+    return replyBuffer_;
 }
 
 int RunControl::request_key_input() {
-    throw_if_ending();
-    input_done_.reset();
-    window_.post_message(ReqKeyInput, thread_run_id_);
-    input_done_.wait();
-    throw_if_ending();
+    throwIfEnding();
+    inputDone_.reset();
+    window_.postMessage(ReqKeyInput, threadRunId_);
+    inputDone_.wait();
+    throwIfEnding();
     std::string text;
-    if (!window_.take_input_text(text)) throw RunEnded{};
+    if (!window_.takeInputText(text)) throw RunEnded{};
     return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
 }
 
 void RunControl::pause_point(Interpreter& interp) {
     if (targets_.armed()) [[unlikely]]
-        target_pause_point(interp);
-    throw_if_ending();
+        targetPausePoint(interp);
+    throwIfEnding();
     std::atomic<TRunState>& run_state = interp.RunState;
     TRunState seen = run_state.load();
     while (seen == rsStepRequest || seen == rsStopRequest) {
-        window_.show_current_line(interp.current_line());
-        window_.show_variables(interp.variables);
+        window_.showCurrentLine(interp.current_line());
+        window_.showVariables(interp.variables);
         // Reset before publishing rsStopped: a command that sees rsStopped
-        // and sets ResumeEvent is never lost.
+        // and sets the resume event is never lost.
         resume_.reset();
-        // end_run may have set ResumeEvent before the reset above (while a
-        // hand-over was under way): its flag is set by then, so look again.
+        // endRun may have set the resume event before the reset above (while
+        // a hand-over was under way): its flag is set by then, so look again.
         if (ending()) throw RunEnded{};
         paused_.store(true);
         // Only the request seen above becomes rsStopped; a newer state that a
@@ -76,7 +73,7 @@ void RunControl::pause_point(Interpreter& interp) {
         }
         paused_.store(false);
     }
-    throw_if_ending();
+    throwIfEnding();
     seen = run_state.load();
     if (seen == rsResetRequest) {
         run_state.compare_exchange_strong(seen, rsStopped);
@@ -92,110 +89,235 @@ void RunControl::pause_point(Interpreter& interp) {
 }
 
 void RunControl::program_finished(Interpreter& interp) {
-    window_.post_message(ReqFinished, thread_run_id_);
-    window_.show_variables(interp.variables);
+    window_.postMessage(ReqFinished, threadRunId_);
+    window_.showVariables(interp.variables);
 }
 
 void RunControl::error_reported(Interpreter&) {
-    window_.post_message(ReqError, thread_run_id_);
+    window_.postMessage(ReqError, threadRunId_);
+}
+
+void RunControl::clear_variables(Variables& values) {
+    for (int i = 0; i < 26; ++i) values.set(i, 0);
+    window_.clearVariables();
+}
+
+void RunControl::show_variables(const Variables& values) {
+    window_.showVariables(values);
 }
 
 void RunControl::show_current_line(int line) {
-    window_.show_current_line(line);
+    window_.showCurrentLine(line);
 }
 
 void RunControl::delay(int ms) {
-    std::unique_lock lock(delay_mutex_);
-    delay_wake_.wait_for(lock, std::chrono::milliseconds(ms),
-                         [this] { return ending() || end_requested(); });
+    std::unique_lock lock(delayMutex_);
+    delayWake_.wait_for(lock, std::chrono::milliseconds(ms),
+                        [this] { return ending() || endRequested(); });
     lock.unlock();
-    throw_if_ending();
+    throwIfEnding();
 }
 
-void RunControl::thread_main() {
-    const int alive = alive_count_.fetch_add(1) + 1;
-    int most = most_alive_.load();
-    while (alive > most && !most_alive_.compare_exchange_weak(most, alive)) {
+void RunControl::threadMain() {
+    const int alive = aliveCount_.fetch_add(1) + 1;
+    int most = mostAlive_.load();
+    while (alive > most && !mostAlive_.compare_exchange_weak(most, alive)) {
     }
     try {
         run_with_large_stack([this] { interp_.run_program(); });
     } catch (...) {
         // The thread with the large stack could not start: the run is over
         // before its first statement, as if it had reached its end.
-        window_.post_message(ReqFinished, thread_run_id_);
+        window_.postMessage(ReqFinished, threadRunId_);
     }
     targets_.run_ended();
-    alive_count_.fetch_sub(1);
-    std::lock_guard lock(alive_mutex_);
+    aliveCount_.fetch_sub(1);
+    std::lock_guard lock(aliveMutex_);
     alive_ = false;
-    alive_changed_.notify_all();
+    aliveChanged_.notify_all();
 }
 
-// --- window thread ---
+// --- window thread: the run commands ---
 
-bool RunControl::end_requested() const {
-    const TRunState state = interp_.RunState.load();
-    return state == rsResetRequest || state == rsModified;
+void RunControl::wait(std::chrono::milliseconds time) {
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    for (;;) {
+        window_.serveWindowJobs();
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= decltype(left)::zero()) return;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(2)));
+    }
 }
 
-void RunControl::wake_delay() {
+void RunControl::saveAndReload() {
+    window_.saveProgram();
+    wait(SAVE_SETTLE);
+    window_.loadProgram();
+    interp_.RunState.store(rsReset);
+}
+
+void RunControl::runOrStep(TRunState next) {
+    if (state() == rsModified) saveAndReload();
+    switch (state()) {
+    case rsReset:
+        window_.selectLines(true);
+        startRun(next);
+        break;
+    case rsStopped:
+        if (!paused()) {
+            // No paused run (Stop's end request ended it): a fresh run from
+            // the reloaded file.
+            window_.loadProgram();
+            interp_.RunState.store(rsReset);
+            window_.selectLines(true);
+            startRun(next);
+            break;
+        }
+        window_.selectLines(true);
+        request(next);
+        break;
+    default:
+        break;
+    }
+}
+
+void RunControl::stop() {
+    if (state() != rsRunning) return;
+    request(rsStopRequest);
+    wait(STOP_GRACE);
+    endUnlessStopped();
+}
+
+void RunControl::resetAndReload() {
+    const TRunState now = state();
+    if (now != rsStopped && now != rsModified) return;
+    request(rsResetRequest);
+    wait(RESET_GRACE);
+    window_.saveProgram();
+    wait(SAVE_SETTLE);
+    window_.loadProgram();
+    interp_.RunState.store(rsReset);
+}
+
+void RunControl::edited() {
+    if (state() == rsModified) return;
+    clearError();
+    window_.selectLines(false);
+    request(rsModified);
+}
+
+void RunControl::newProgram(bool saveFirst) {
+    request(rsResetRequest);
+    wait(RESET_GRACE);
+    endRun(); // New always ends the run
+    if (saveFirst) {
+        window_.saveProgram();
+        wait(SAVE_SETTLE);
+    }
+    interp_.RunState.store(rsIdle);
+}
+
+void RunControl::openProgram() {
+    // A run under way ends before the program is replaced, as with New.
+    if (runAlive()) {
+        request(rsResetRequest);
+        endRun();
+    }
+    window_.loadProgram();
+    interp_.RunState.store(rsReset);
+}
+
+void RunControl::close() {
+    interp_.RunState.store(rsResetRequest);
+    resume_.set();
+    inputDone_.set();
+    request(rsResetRequest); // also cuts a DELAY short
+    wait(CLOSE_GRACE);
+    // Whatever is still running ends now: the window goes away next.
+    shutDown();
+}
+
+void RunControl::runFinished() {
+    interp_.RunState.store(rsIdle);
+    saveAndReload();
+}
+
+void RunControl::runFailed() {
+    window_.showError();
+    if (interp_.LastError.load() != ERR_NONE) interp_.RunState.store(rsReset);
+}
+
+void RunControl::clearError() {
+    interp_.LastError.store(ERR_NONE);
+    window_.showError();
+}
+
+// --- window thread: the steps ---
+
+bool RunControl::endRequested() const {
+    const TRunState now = interp_.RunState.load();
+    return now == rsResetRequest || now == rsModified;
+}
+
+void RunControl::wakeDelay() {
     // Under the lock, so a DELAY that is about to wait cannot miss it.
-    std::lock_guard lock(delay_mutex_);
-    delay_wake_.notify_all();
+    std::lock_guard lock(delayMutex_);
+    delayWake_.notify_all();
 }
 
 void RunControl::request(TRunState next) {
     interp_.RunState.store(next);
     resume_.set();
-    if (next == rsResetRequest || next == rsModified) wake_delay();
+    if (next == rsResetRequest || next == rsModified) wakeDelay();
 }
 
-bool RunControl::run_alive() const {
-    std::lock_guard lock(alive_mutex_);
+bool RunControl::runAlive() const {
+    std::lock_guard lock(aliveMutex_);
     return alive_;
 }
 
-void RunControl::wait_for_thread() {
+void RunControl::waitForThread() {
     if (!thread_.joinable()) return;
     for (;;) {
         {
-            std::unique_lock lock(alive_mutex_);
-            if (alive_changed_.wait_for(lock, std::chrono::milliseconds(2),
-                                        [this] { return !alive_; }))
+            std::unique_lock lock(aliveMutex_);
+            if (aliveChanged_.wait_for(lock, std::chrono::milliseconds(2),
+                                       [this] { return !alive_; }))
                 break;
         }
         // The thread may be waiting for the window to carry out a hand-over.
-        window_.serve_window_jobs();
+        window_.serveWindowJobs();
     }
     thread_.join();
 }
 
-void RunControl::start_run(TRunState first) {
-    wait_for_thread();
+void RunControl::startRun(TRunState first) {
+    waitForThread();
     if (closing_.load()) return;
-    ++run_id_;
-    thread_run_id_ = run_id_;
+    ++runId_;
+    threadRunId_ = runId_;
     abandoned_.store(false);
     paused_.store(false);
     interp_.RunState.store(first);
     {
-        std::lock_guard lock(alive_mutex_);
+        std::lock_guard lock(aliveMutex_);
         alive_ = true;
     }
-    threads_started_.fetch_add(1);
-    thread_ = std::thread([this] { thread_main(); });
+    threadsStarted_.fetch_add(1);
+    thread_ = std::thread([this] { threadMain(); });
 }
 
-TRunState RunControl::end_unless_stopped() {
+TRunState RunControl::endUnlessStopped() {
     std::atomic<TRunState>& run_state = interp_.RunState;
     TRunState seen = run_state.load();
     while (seen != rsStopped && !run_state.compare_exchange_weak(seen, rsResetRequest)) {
     }
-    if (seen != rsStopped) wake_delay();
+    if (seen != rsStopped) wakeDelay();
     return run_state.load();
 }
 
-void RunControl::input_cancelled() {
+void RunControl::inputCancelled() {
     // A pending end request (Reset, New, Close, an edit) wins over the pause,
     // as it does over a STOP statement.
     std::atomic<TRunState>& run_state = interp_.RunState;
@@ -204,30 +326,30 @@ void RunControl::input_cancelled() {
            !run_state.compare_exchange_weak(seen, rsStopRequest)) {
     }
     resume_.set();
-    input_done_.set();
+    inputDone_.set();
 }
 
-void RunControl::end_run() {
+void RunControl::endRun() {
     if (!thread_.joinable()) return;
     abandoned_.store(true);
     resume_.set();
-    input_done_.set();
-    wake_delay();
-    wait_for_thread();
+    inputDone_.set();
+    wakeDelay();
+    waitForThread();
     paused_.store(false);
 }
 
-void RunControl::load_program(const char* data, std::size_t size) {
-    end_run();
-    if (run_alive()) loads_under_live_run_.fetch_add(1);
+void RunControl::loadProgram(const char* data, std::size_t size) {
+    endRun();
+    if (runAlive()) loadsUnderLiveRun_.fetch_add(1);
     interp_.load_program_bytes(data, size);
     // The text as kept: at most PROG_SIZE bytes and the appended CR LF CR LF.
     targets_.program_loaded(interp_.program(), std::min<std::size_t>(size, PROG_SIZE) + 4);
 }
 
-void RunControl::shut_down() {
+void RunControl::shutDown() {
     closing_.store(true);
-    end_run();
+    endRun();
 }
 
 } // namespace orvale

@@ -1,21 +1,22 @@
 #pragma once
-// The run control: the interpreter thread, the interpreter's side of the
-// hand-overs with the window (input requests, pauses, the end notices) and
-// the run-state steps of the commands that need more than one store.
+// The run control: the interpreter thread, the run's hooks (input requests,
+// pauses, DELAY, the end notices), and the run commands with their run-state
+// steps and fixed waits. The window asks for the commands and supplies what
+// only it can do through its WindowPort.
 //
 // There is at most one interpreter thread. A command that needs the run gone
-// (a reload of the program, a new run, closing) calls end_run(), which wakes
+// (a reload of the program, a new run, closing) calls endRun(), which wakes
 // every wait of the thread and waits for its end while carrying out the
 // hand-overs the thread may still need from the window, so the two threads
 // never wait for each other.
 #include "InterpreterMessage.h"
 #include "ManualResetEvent.h"
 #include "PauseTargets.h"
-#include "RunBridge.h"
 #include "WindowPort.h"
 #include "interpreter/interpreter.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -24,101 +25,152 @@
 
 namespace orvale {
 
-class RunControl : public RunBridge {
+class RunControl : public RunHooks {
 public:
     // Statements that may run between two pause_point calls while nothing
     // but RunState can ask for a pause (see pause_point).
     static constexpr int QUIET_PAUSE_POINTS = 1000;
 
-    RunControl(Interpreter& interp, ManualResetEvent& input_done, ManualResetEvent& resume,
-               WindowPort& window);
+    // The commands' fixed waits. The window's hand-overs are carried out
+    // meanwhile, nothing else is.
+    // Stop: time for a running program to reach a pause point and pause
+    // before Stop ends the run instead.
+    static constexpr std::chrono::milliseconds STOP_GRACE{500};
+    // Reset and New: time for the run to see its end request at a pause point.
+    static constexpr std::chrono::milliseconds RESET_GRACE{100};
+    // After the editor text is saved, before the file is read back.
+    static constexpr std::chrono::milliseconds SAVE_SETTLE{50};
+    // Closing: time for the run to end by itself before it is ended.
+    static constexpr std::chrono::milliseconds CLOSE_GRACE{1000};
+
+    // The interpreter it runs is its own, with `board` as its board.
+    RunControl(Board& board, WindowPort& window);
     ~RunControl() override; // ends a run still under way
 
-    // --- interpreter thread (RunBridge) ---
+    // --- interpreter thread (RunHooks) ---
     const char* request_line_input() override;
     int request_key_input() override;
     void pause_point(Interpreter& interp) override;
     void program_finished(Interpreter& interp) override;
     void error_reported(Interpreter& interp) override;
+    void clear_variables(Variables& values) override;
+    void show_variables(const Variables& values) override;
     void show_current_line(int line) override;
     // DELAY: ends early when the run is asked to end or the window closes.
     void delay(int ms) override;
 
-    // --- window thread ---
+    // --- window thread: the run commands ---
+    // Run (rsRunning) and Step (rsStepRequest): the changed text is saved
+    // and reloaded first; a paused run resumes, otherwise a new run starts.
+    void run() { runOrStep(rsRunning); }
+    void step() { runOrStep(rsStepRequest); }
+    // A running program pauses, or ends when it does not pause in time.
+    void stop();
+    // A paused or edited program: the run ends, the text is saved and
+    // loaded again.
+    void resetAndReload();
+    // The user changed the editor text: a run ends at its next pause point.
+    void edited();
+    // New: the run ends, the text is saved first when `saveFirst`, and
+    // nothing is loaded afterwards.
+    void newProgram(bool saveFirst);
+    // Open (the window has set the new file name): a run ends, the file is
+    // loaded.
+    void openProgram();
+    // Closing the window: the run gets CLOSE_GRACE to end, then it is ended.
+    void close();
+    // The notices of the run's end (ReqFinished) and of an error (ReqError).
+    void runFinished();
+    void runFailed();
+    // No error recorded, none shown.
+    void clearError();
+    // The user cancelled an input request: a stop request, unless an end
+    // request is pending (which wins), then both events are set.
+    void inputCancelled();
+    void inputAnswered() { inputDone_.set(); }
+
+    // --- window thread: the steps the commands are made of ---
     TRunState state() const { return interp_.RunState.load(); }
-    // Stores a state the run must see and sets ResumeEvent; an end request
-    // (rsResetRequest, rsModified) also cuts a DELAY short.
+    // Stores a state the run must see and sets the resume event; an end
+    // request (rsResetRequest, rsModified) also cuts a DELAY short.
     void request(TRunState next);
     // Starts a new interpreter thread in `first` (rsRunning or rsStepRequest).
     // A thread that is still ending is waited for first.
-    void start_run(TRunState first);
-    // A thread waits in pause_point for ResumeEvent.
+    void startRun(TRunState first);
+    // A thread waits in pause_point for the resume event.
     bool paused() const { return paused_.load(); }
-    bool run_alive() const;
+    bool runAlive() const;
     // Stop's last step as one atomic step: unless the run has paused
     // (rsStopped), the pause request becomes an end request. Returns the state left.
-    TRunState end_unless_stopped();
-    // The user cancelled an input request: a stop request, unless an end
-    // request is pending (which wins), then both events are set.
-    void input_cancelled();
-    void input_answered() { input_done_.set(); }
+    TRunState endUnlessStopped();
     // rsResetRequest or rsModified: the run is to end at its next pause point.
-    bool end_requested() const;
+    bool endRequested() const;
     // Ends the run now, if a thread exists, and waits for the thread. The
     // run state is left to the caller. Its later notices are not accepted.
-    void end_run();
+    void endRun();
     // Whether a message posted by run `run` is still wanted: it comes from
     // the latest run and no command has ended that run meanwhile.
-    bool accepts(unsigned run) const { return run == run_id_ && !abandoned_.load(); }
+    bool accepts(unsigned run) const { return run == runId_ && !abandoned_.load(); }
     // Replaces program_text; never while a thread lives (the run is ended first).
-    void load_program(const char* data, std::size_t size);
+    void loadProgram(const char* data, std::size_t size);
     // Closing: every wait of the thread ends and the thread is joined. Later
     // runs are refused.
-    void shut_down();
+    void shutDown();
+
+    Interpreter& interpreter() { return interp_; }
+    const Interpreter& interpreter() const { return interp_; }
 
     // Breakpoints, run to cursor and slow motion, read by pause_point.
     PauseTargets& targets() { return targets_; }
 
     // Observations for tests.
-    int threads_started() const { return threads_started_.load(); }
-    int most_threads_alive() const { return most_alive_.load(); }
-    int loads_under_live_run() const { return loads_under_live_run_.load(); }
+    int threadsStarted() const { return threadsStarted_.load(); }
+    int mostThreadsAlive() const { return mostAlive_.load(); }
+    int loadsUnderLiveRun() const { return loadsUnderLiveRun_.load(); }
 
 private:
-    bool ending() const; // the run is to end at once (closing or abandoned)
-    void throw_if_ending() const;
-    void wake_delay();
-    void wait_for_thread();
-    void thread_main();
-    // pause_point's part for breakpoints, run to cursor and slow motion.
-    void target_pause_point(Interpreter& interp);
+    void runOrStep(TRunState next);
+    // The editor text into its file and back: rsReset.
+    void saveAndReload();
+    // A fixed wait of the window thread that keeps carrying out hand-overs.
+    void wait(std::chrono::milliseconds time);
 
-    Interpreter& interp_;
-    ManualResetEvent& input_done_;
-    ManualResetEvent& resume_;
+    bool ending() const; // the run is to end at once (closing or abandoned)
+    void throwIfEnding() const;
+    void wakeDelay();
+    void waitForThread();
+    void threadMain();
+    // pause_point's part for breakpoints, run to cursor and slow motion.
+    void targetPausePoint(Interpreter& interp);
+
     WindowPort& window_;
+    Interpreter interp_; // its hooks are this object
+    // Set when the user answered an input request (or it must end).
+    ManualResetEvent inputDone_;
+    // Set when a paused run may go on (or must end).
+    ManualResetEvent resume_;
 
     std::thread thread_;
-    mutable std::mutex alive_mutex_;
-    std::condition_variable alive_changed_;
-    bool alive_ = false; // under alive_mutex_
+    mutable std::mutex aliveMutex_;
+    std::condition_variable aliveChanged_;
+    bool alive_ = false; // under aliveMutex_
 
-    unsigned run_id_ = 0;                // window thread: the latest run
-    unsigned thread_run_id_ = 0;         // the run the thread serves, set before it starts
+    unsigned runId_ = 0;                 // window thread: the latest run
+    unsigned threadRunId_ = 0;           // the run the thread serves, set before it starts
     std::atomic<bool> abandoned_{false}; // a command ended the run: end at once
     std::atomic<bool> closing_{false};
     std::atomic<bool> paused_{false};
     PauseTargets targets_;
 
-    std::mutex delay_mutex_;
-    std::condition_variable delay_wake_;
+    std::mutex delayMutex_;
+    std::condition_variable delayWake_;
 
-    char reply_buffer[80]{}; // the last line reply: at most 79 characters and a zero
+    char replyBuffer_[80]{}; // the last line reply: at most 79 characters and a zero
 
-    std::atomic<int> threads_started_{0};
-    std::atomic<int> alive_count_{0};
-    std::atomic<int> most_alive_{0};
-    std::atomic<int> loads_under_live_run_{0};
+    std::atomic<int> threadsStarted_{0};
+    std::atomic<int> aliveCount_{0};
+    std::atomic<int> mostAlive_{0};
+    std::atomic<int> loadsUnderLiveRun_{0};
 };
 
 } // namespace orvale

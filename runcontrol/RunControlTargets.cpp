@@ -10,7 +10,7 @@ namespace {
 constexpr auto kAnimateStep = std::chrono::milliseconds(200);
 }
 
-void RunControl::target_pause_point(Interpreter& interp) {
+void RunControl::targetPausePoint(Interpreter& interp) {
     std::atomic<TRunState>& run_state = interp.RunState;
     switch (targets_.at(interp.cursor(), run_state.load())) {
     case PauseTargets::Action::None:
@@ -23,13 +23,13 @@ void RunControl::target_pause_point(Interpreter& interp) {
         return;
     }
     case PauseTargets::Action::Animate: {
-        window_.show_current_line(interp.current_line());
-        window_.show_variables(interp.variables);
+        window_.showCurrentLine(interp.current_line());
+        window_.showVariables(interp.variables);
         // Any command (Stop, Reset, an edit, closing) cuts the wait short or
         // is seen at its end.
-        std::unique_lock lock(delay_mutex_);
-        delay_wake_.wait_for(lock, kAnimateStep,
-                             [&] { return ending() || run_state.load() != rsRunning; });
+        std::unique_lock lock(delayMutex_);
+        delayWake_.wait_for(lock, kAnimateStep,
+                            [&] { return ending() || run_state.load() != rsRunning; });
         return;
     }
     }

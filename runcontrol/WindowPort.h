@@ -1,8 +1,11 @@
 #pragma once
 // What the run control needs from the window, without knowing its widgets.
-// All but serve_window_jobs are called on the interpreter thread; those that
-// touch the window run there synchronously and return false once the window
-// has shut down (the reply is then missing and the run ends).
+//
+// The hand-overs (postMessage to takeInputText) are called on the
+// interpreter thread; those that touch the window run there synchronously
+// and return false once the window has shut down (the reply is then missing
+// and the run ends). The rest are called by the run commands on the window
+// thread.
 #include <string>
 
 namespace orvale {
@@ -13,18 +16,33 @@ class WindowPort {
 public:
     virtual ~WindowPort() = default;
 
+    // --- interpreter thread ---
     // Posts WM_INTERPRETER with `code` for the run `run`; never waits.
-    virtual void post_message(int code, unsigned run) = 0;
+    virtual void postMessage(int code, unsigned run) = 0;
     // Marks the 0-based program line in the editor.
-    virtual bool show_current_line(int line) = 0;
-    virtual void show_variables(const Variables& values) = 0;
+    virtual bool showCurrentLine(int line) = 0;
+    // The grid shows the values; clearVariables also begins the run's board
+    // trace and drops the grid's change marks.
+    virtual void showVariables(const Variables& values) = 0;
+    virtual void clearVariables() = 0;
     // The answer left in the input dialog's field, as 8-bit text; clears the
     // RX bit check box.
-    virtual bool take_input_text(std::string& text) = 0;
+    virtual bool takeInputText(std::string& text) = 0;
 
-    // Window thread: carries out the hand-overs the interpreter thread is
-    // waiting for, and nothing else (no user input, no posted messages).
-    virtual void serve_window_jobs() = 0;
+    // --- window thread ---
+    // Carries out the hand-overs the interpreter thread is waiting for, and
+    // nothing else (no user input, no posted messages).
+    virtual void serveWindowJobs() = 0;
+    // The editor text into the current program file.
+    virtual void saveProgram() = 0;
+    // The current program file into the editor and, through
+    // RunControl::loadProgram, the interpreter.
+    virtual void loadProgram() = 0;
+    // Shows the interpreter's LastError (none: clears the error display).
+    virtual void showError() = 0;
+    // Whole-line selections while a run marks its line, character
+    // selections while the user edits.
+    virtual void selectLines(bool lines) = 0;
 };
 
 } // namespace orvale

@@ -2,7 +2,7 @@
 // The lines of the output console. Program output arrives on the interpreter
 // thread and the banners on the window thread; both change this model under
 // its lock, so a write never waits for the window. The view reads what it
-// shows from here a moment later (see TConsole).
+// shows from here a moment later (see ConsoleView).
 //
 // Only the last line ever changes (output always goes to the line added
 // last), so the characters of all lines lie one after the other in large

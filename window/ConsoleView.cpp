@@ -26,7 +26,7 @@ constexpr int MARGIN = 1;
 
 } // namespace
 
-TConsole::TConsole(ConsoleModel& model, QWidget* parent)
+ConsoleView::ConsoleView(ConsoleModel& model, QWidget* parent)
     : QAbstractScrollArea(parent), model_(model) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -48,11 +48,11 @@ TConsole::TConsole(ConsoleModel& model, QWidget* parent)
     refresh();
 }
 
-TConsole::~TConsole() {
+ConsoleView::~ConsoleView() {
     model_.set_change_notice({});
 }
 
-bool TConsole::event(QEvent* event) {
+bool ConsoleView::event(QEvent* event) {
     mark_received(event);
     if (event->type() == refresh_event_type()) {
         // The model posts no more notices until the next take, so a deferred
@@ -68,15 +68,15 @@ bool TConsole::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-int TConsole::lineHeight() const {
+int ConsoleView::lineHeight() const {
     return std::max(1, fontMetrics().lineSpacing());
 }
 
-int TConsole::fullRows() const {
+int ConsoleView::fullRows() const {
     return std::max(1, (viewport()->height() - 2 * MARGIN) / lineHeight());
 }
 
-void TConsole::updateRange() {
+void ConsoleView::updateRange() {
     QScrollBar* bar = verticalScrollBar();
     const int rows = fullRows();
     bar->setRange(0, std::max(0, static_cast<int>(shown_count_) - rows));
@@ -84,7 +84,7 @@ void TConsole::updateRange() {
     bar->setSingleStep(1);
 }
 
-void TConsole::refresh() {
+void ConsoleView::refresh() {
     deferred_refresh_.stop();
     since_refresh_.start();
     const ConsoleModel::Summary changes = model_.take_summary();
@@ -96,14 +96,14 @@ void TConsole::refresh() {
     viewport()->update();
 }
 
-QStringList TConsole::shownLines() const {
+QStringList ConsoleView::shownLines() const {
     QStringList shown;
     for (const std::string& line : model_.lines(0, shown_count_))
         shown << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
     return shown;
 }
 
-void TConsole::paintEvent(QPaintEvent*) {
+void ConsoleView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     painter.setFont(font());
@@ -123,14 +123,14 @@ void TConsole::paintEvent(QPaintEvent*) {
     }
 }
 
-void TConsole::resizeEvent(QResizeEvent* event) {
+void ConsoleView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     const bool at_end = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     updateRange();
     if (at_end) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-void TConsole::keyPressEvent(QKeyEvent* event) {
+void ConsoleView::keyPressEvent(QKeyEvent* event) {
     // A read-only memo: the keys only move the view.
     QScrollBar* bar = verticalScrollBar();
     switch (event->key()) {

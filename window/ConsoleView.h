@@ -14,10 +14,10 @@
 
 namespace orvale {
 
-class TConsole : public QAbstractScrollArea {
+class ConsoleView : public QAbstractScrollArea {
 public:
-    explicit TConsole(ConsoleModel& model, QWidget* parent = nullptr);
-    ~TConsole() override;
+    explicit ConsoleView(ConsoleModel& model, QWidget* parent = nullptr);
+    ~ConsoleView() override;
 
     // Takes the model's changes now and scrolls to the line being written.
     void refresh();

@@ -6,7 +6,7 @@
 
 namespace orvale {
 
-class EConvertError : public std::runtime_error {
+class ConversionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

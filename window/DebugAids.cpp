@@ -2,7 +2,10 @@
 
 #include "BoardTimeline.h"
 #include "FileDialogs.h"
-#include "Unit1.h"
+#include "GuardedHandler.h"
+#include "MainWindow.h"
+#include "WindowBoard.h"
+#include "runcontrol/RunControl.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -42,58 +45,61 @@ QPixmap animate_picture() {
 
 } // namespace
 
-DebugAids::DebugAids(TMainForm& form) : form_(form), markers_(new EditorMarkers(form.SynEdit1)) {
+DebugAids::DebugAids(MainWindow& form, QsciScintilla* editor, QWidget* toolStrip,
+                     QAction* exitAction)
+    : form_(form), editor_(editor), markers_(new EditorMarkers(editor)) {
     markers_->breakpointsChanged = [this] { syncBreakpoints(); };
-    form_.host().set_board_trace(&trace_);
-    createActions();
+    form_.board().set_board_trace(&trace_);
+    createActions(toolStrip, exitAction);
 }
 
 DebugAids::~DebugAids() {
-    form_.host().set_board_trace(nullptr);
+    form_.board().set_board_trace(nullptr);
 }
 
-void DebugAids::createActions() {
+void DebugAids::createActions(QWidget* toolStrip, QAction* exitAction) {
     auto action = [this](const char* text, QKeySequence shortcut, void (DebugAids::*handler)()) {
         auto* item = new QAction(QString::fromLatin1(text), &form_);
         item->setShortcut(shortcut);
         item->setShortcutContext(Qt::WindowShortcut);
         QObject::connect(item, &QAction::triggered, &form_,
-                         [this, handler] { (this->*handler)(); });
+                         [this, handler] { guarded([&] { (this->*handler)(); }); });
         return item;
     };
-    ToggleBreakpoint1 = action("Toggle breakpoint", QKeySequence(Qt::CTRL | Qt::Key_B),
-                               &DebugAids::toggleBreakpointAtCaret);
-    RunToCursor1 =
+    toggleBreakpointAction_ = action("Toggle breakpoint", QKeySequence(Qt::CTRL | Qt::Key_B),
+                                     &DebugAids::toggleBreakpointAtCaret);
+    runToCursorAction_ =
         action("Run to cursor", QKeySequence(Qt::CTRL | Qt::Key_F8), &DebugAids::runToCursor);
-    Animate1 = action("Animate", {}, &DebugAids::animate);
-    ExportTrace1 = action("Export trace...", {}, &DebugAids::exportTrace);
-    BoardTimeline1 = action("Board timeline", {}, &DebugAids::showTimeline);
+    animateAction_ = action("Animate", {}, &DebugAids::animate);
+    exportTraceAction_ = action("Export trace...", {}, &DebugAids::exportTrace);
+    timelineAction_ = action("Board timeline", {}, &DebugAids::showTimeline);
 
-    QMenuBar* bar = form_.MainMenu1;
+    QMenuBar* bar = form_.menuBar();
     if (QMenu* debug = menu_titled(bar, QStringLiteral("Debug"))) {
         debug->addSeparator();
-        debug->addActions({ToggleBreakpoint1, RunToCursor1, Animate1});
+        debug->addActions({toggleBreakpointAction_, runToCursorAction_, animateAction_});
     }
     if (QMenu* file = menu_titled(bar, QStringLiteral("File"))) {
-        file->insertAction(form_.Exit1, ExportTrace1);
-        file->insertSeparator(form_.Exit1);
+        file->insertAction(exitAction, exportTraceAction_);
+        file->insertSeparator(exitAction);
     }
     auto* view = new QMenu(QStringLiteral("View"), bar);
-    view->addAction(BoardTimeline1);
+    view->addAction(timelineAction_);
     if (QMenu* help = menu_titled(bar, QStringLiteral("Help")))
         bar->insertMenu(help->menuAction(), view);
     else
         bar->addMenu(view);
 
     // The tool strip's one free slot, between Stop and Clear Console.
-    AnimateButton = new QToolButton(form_.Panel5);
-    AnimateButton->setGeometry(8, 177, 24, 15);
-    AnimateButton->setAutoRaise(true);
-    AnimateButton->setFocusPolicy(Qt::NoFocus);
-    AnimateButton->setIcon(QIcon(animate_picture()));
-    AnimateButton->setIconSize(QSize(16, 11));
-    AnimateButton->setToolTip(QStringLiteral("Animate"));
-    QObject::connect(AnimateButton, &QToolButton::clicked, &form_, [this] { animate(); });
+    animateButton_ = new QToolButton(toolStrip);
+    animateButton_->setGeometry(8, 177, 24, 15);
+    animateButton_->setAutoRaise(true);
+    animateButton_->setFocusPolicy(Qt::NoFocus);
+    animateButton_->setIcon(QIcon(animate_picture()));
+    animateButton_->setIconSize(QSize(16, 11));
+    animateButton_->setToolTip(QStringLiteral("Animate"));
+    QObject::connect(animateButton_, &QToolButton::clicked, &form_,
+                     [this] { guarded([this] { animate(); }); });
 }
 
 void DebugAids::syncBreakpoints() {
@@ -104,12 +110,12 @@ void DebugAids::syncBreakpoints() {
 
 void DebugAids::toggleBreakpointAtCaret() {
     int line = 0, index = 0;
-    form_.SynEdit1->getCursorPosition(&line, &index);
+    editor_->getCursorPosition(&line, &index);
     markers_->toggleBreakpoint(line);
 }
 
 void DebugAids::armRunTo(bool on) {
-    form_.runControl().targets().run_to(on ? run_to_line_ : -1);
+    form_.runControl().targets().run_to(on ? runToLine_ : -1);
 }
 
 void DebugAids::armAnimate(bool on) {
@@ -118,16 +124,16 @@ void DebugAids::armAnimate(bool on) {
 
 void DebugAids::runWith(void (DebugAids::*arm)(bool), bool on) {
     (this->*arm)(on);
-    form_.SpeedButton2Click();
+    form_.run();
     // Run did nothing (no program, or a state it ignores) and no run is left
     // to carry the target: drop it, or a later plain Run would honour it.
-    if (!form_.runControl().run_alive()) (this->*arm)(false);
+    if (!form_.runControl().runAlive()) (this->*arm)(false);
 }
 
 void DebugAids::runToCursor() {
     int line = 0, index = 0;
-    form_.SynEdit1->getCursorPosition(&line, &index);
-    run_to_line_ = line;
+    editor_->getCursorPosition(&line, &index);
+    runToLine_ = line;
     runWith(&DebugAids::armRunTo, true);
 }
 
@@ -137,9 +143,9 @@ void DebugAids::animate() {
 }
 
 void DebugAids::exportTrace() {
-    TFileDialog dialog(TFileDialog::Save, QStringLiteral("VCD files|*.vcd|All files|*.*"));
-    if (!dialog.Execute(&form_)) return;
-    QString path = dialog.FileName;
+    FileDialog dialog(FileDialog::Save, QStringLiteral("VCD files|*.vcd|All files|*.*"));
+    if (!dialog.choose(&form_)) return;
+    QString path = dialog.fileName;
     if (!path.contains(QLatin1Char('.'))) path += QStringLiteral(".vcd");
     exportTraceTo(path);
 }
@@ -157,7 +163,7 @@ void DebugAids::showTimeline() {
         timeline_ = std::make_unique<BoardTimeline>(
             trace_,
             [this]() -> std::int64_t {
-                return form_.runControl().run_alive() ? form_.host().trace_time() : -1;
+                return form_.runControl().runAlive() ? form_.board().trace_time() : -1;
             },
             &form_);
     }
@@ -187,8 +193,8 @@ void DebugAids::textReplaced() {
 
 QList<int> DebugAids::breakpointsToKeep(const QString& file_name) {
     QList<int> kept;
-    if (file_name == loaded_file_) kept = markers_->breakpointLines();
-    loaded_file_ = file_name;
+    if (file_name == loadedFile_) kept = markers_->breakpointLines();
+    loadedFile_ = file_name;
     return kept;
 }
 

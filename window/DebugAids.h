@@ -13,15 +13,19 @@
 
 class QAction;
 class QToolButton;
+class QWidget;
+class QsciScintilla;
 
 namespace orvale {
 
 class BoardTimeline;
-class TMainForm;
+class MainWindow;
 
 class DebugAids {
 public:
-    explicit DebugAids(TMainForm& form);
+    // Adds its menu items and its tool button to the window's menus and
+    // tool strip.
+    DebugAids(MainWindow& form, QsciScintilla* editor, QWidget* toolStrip, QAction* exitAction);
     ~DebugAids();
 
     EditorMarkers& markers() { return *markers_; }
@@ -47,15 +51,17 @@ public:
     QList<int> breakpointsToKeep(const QString& file_name);
     void restoreBreakpoints(const QList<int>& lines);
 
-    QAction* ToggleBreakpoint1;
-    QAction* RunToCursor1;
-    QAction* Animate1;
-    QAction* ExportTrace1;
-    QAction* BoardTimeline1;
-    QToolButton* AnimateButton;
-
 private:
-    void createActions();
+    friend class DebugAidsProbe; // the widget tests
+
+    QAction* toggleBreakpointAction_;
+    QAction* runToCursorAction_;
+    QAction* animateAction_;
+    QAction* exportTraceAction_;
+    QAction* timelineAction_;
+    QToolButton* animateButton_;
+
+    void createActions(QWidget* toolStrip, QAction* exitAction);
     void syncBreakpoints();
     // Runs with `arm` set on the run control; a command that started or
     // resumed no run leaves nothing armed.
@@ -63,12 +69,13 @@ private:
     void armRunTo(bool on);
     void armAnimate(bool on);
 
-    TMainForm& form_;
+    MainWindow& form_;
+    QsciScintilla* editor_;
     EditorMarkers* markers_; // owned by the editor
     BoardTrace trace_;
     std::unique_ptr<BoardTimeline> timeline_;
-    QString loaded_file_;
-    int run_to_line_ = -1;
+    QString loadedFile_;
+    int runToLine_ = -1;
 };
 
 } // namespace orvale

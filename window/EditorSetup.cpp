@@ -69,8 +69,8 @@ protected:
             }
         }
         // In line mode a selection made with the mouse takes whole lines.
-        if (event->type() == QEvent::MouseButtonRelease && selection_mode(editor_) == smLine &&
-            editor_->hasSelectedText())
+        if (event->type() == QEvent::MouseButtonRelease &&
+            selection_mode(editor_) == SelectionMode::Lines && editor_->hasSelectedText())
             widen_to_lines(editor_);
         return false;
     }
@@ -156,22 +156,22 @@ void setup_source_editor(QsciScintilla* editor) {
     auto* lexer = new BasicLexer(editor);
     lexer->setBaseFont(in_points(courier_font(13), editor));
     editor->setLexer(lexer);
-    set_selection_mode(editor, smLine);
+    set_selection_mode(editor, SelectionMode::Lines);
 }
 
-void set_selection_mode(QsciScintilla* editor, TSelectionMode mode) {
+void set_selection_mode(QsciScintilla* editor, SelectionMode mode) {
     editor->setProperty(kSelectionModeProperty, static_cast<int>(mode));
-    if (mode == smLine && editor->hasSelectedText()) widen_to_lines(editor);
+    if (mode == SelectionMode::Lines && editor->hasSelectedText()) widen_to_lines(editor);
 }
 
-TSelectionMode selection_mode(QsciScintilla* editor) {
-    return static_cast<TSelectionMode>(editor->property(kSelectionModeProperty).toInt());
+SelectionMode selection_mode(QsciScintilla* editor) {
+    return static_cast<SelectionMode>(editor->property(kSelectionModeProperty).toInt());
 }
 
 void select_range(QsciScintilla* editor, long start, long length) {
     editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(start),
                           start + length);
-    if (selection_mode(editor) == smLine) widen_to_lines(editor);
+    if (selection_mode(editor) == SelectionMode::Lines) widen_to_lines(editor);
 }
 
 } // namespace orvale

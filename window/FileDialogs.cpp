@@ -4,12 +4,12 @@
 
 namespace orvale {
 
-bool TFileDialog::Execute(QWidget* parent) {
+bool FileDialog::choose(QWidget* parent) {
     QFileDialog dialog(parent);
     // The same dialog on every desktop, and one that tests can drive.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     QStringList filters;
-    const QStringList parts = Filter.split(QLatin1Char('|'));
+    const QStringList parts = filter_.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
         filters << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]).replace("*.*", "*");
     dialog.setNameFilters(filters);
@@ -20,9 +20,9 @@ bool TFileDialog::Execute(QWidget* parent) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist is accepted
     }
-    if (!FileName.isEmpty()) dialog.selectFile(FileName);
+    if (!fileName.isEmpty()) dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    FileName = dialog.selectedFiles().first();
+    fileName = dialog.selectedFiles().first();
     return true;
 }
 

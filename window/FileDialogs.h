@@ -7,19 +7,19 @@ class QWidget;
 
 namespace orvale {
 
-class TFileDialog {
+class FileDialog {
 public:
     enum Kind { Open, Save };
-    TFileDialog(Kind kind, QString filter) : kind_(kind), Filter(std::move(filter)) {}
+    FileDialog(Kind kind, QString filter) : kind_(kind), filter_(std::move(filter)) {}
 
-    // Shows the dialog modally; true when the user chose a name (FileName).
-    bool Execute(QWidget* parent);
+    // Shows the dialog modally; true when the user chose a name (fileName).
+    bool choose(QWidget* parent);
 
-    QString FileName;
+    QString fileName;
 
 private:
     Kind kind_;
-    QString Filter; // "Description|pattern|..."
+    QString filter_; // "Description|pattern|..."
 };
 
 } // namespace orvale

@@ -1,41 +1,74 @@
 #include "RunWindowPort.h"
 
 #include "DevicePanel.h"
-#include "Inputfrm.h"
+#include "InputDialog.h"
+#include "MainWindow.h"
 #include "ThreadAnnotations.h"
-#include "Unit1.h"
+#include "VariablesGrid.h"
+#include "WindowBoard.h"
+#include "interpreter/host.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QLineEdit>
+#include <QStringList>
 
 namespace orvale {
 
-void RunWindowPort::post_message(int code, unsigned run) {
-    auto* message = new TMessage(code, run);
+void RunWindowPort::postMessage(int code, unsigned run) {
+    auto* message = new InterpreterEvent(code, run);
     mark_posted(message);
-    QCoreApplication::postEvent(&form_, message);
+    QCoreApplication::postEvent(&window_, message);
 }
 
-bool RunWindowPort::show_current_line(int line) {
-    return form_.windowThread().run([this, line] { form_.show_current_line(line); });
+bool RunWindowPort::showCurrentLine(int line) {
+    return window_.windowThread_.run([this, line] { window_.showCurrentLine(line); });
 }
 
-void RunWindowPort::show_variables(const Variables& values) {
-    form_.host().show_variables(values);
+void RunWindowPort::showVariables(const Variables& values) {
+    QStringList texts;
+    for (int i = 0; i < VariablesGrid::ROWS; ++i) texts.append(QString::number(values.get(i)));
+    VariablesGrid* grid = window_.variablesGrid_;
+    window_.windowThread_.run([grid, &texts] { grid->showValueTexts(texts); });
 }
 
-bool RunWindowPort::take_input_text(std::string& text) {
-    return form_.windowThread().run([this, &text] {
-        text = InputForm != nullptr ? InputForm->Edit1->text().toLatin1().toStdString()
-                                    : std::string("0");
-        // The RX bit reads false after every input, accepted or cancelled.
-        form_.devices().CheckBox1->setChecked(false);
+void RunWindowPort::clearVariables() {
+    QStringList texts;
+    for (int i = 0; i < VariablesGrid::ROWS; ++i) texts.append(QStringLiteral("0"));
+    // Variables cleared by a new run are no change to point out.
+    VariablesGrid* grid = window_.variablesGrid_;
+    WindowBoard* board = window_.board_.get();
+    window_.windowThread_.run([grid, board, &texts] {
+        grid->showValueTexts(texts);
+        grid->clearHighlights();
+        board->begin_trace(); // every run begins with clear_variables
     });
 }
 
-void RunWindowPort::serve_window_jobs() {
-    form_.windowThread().serve();
+bool RunWindowPort::takeInputText(std::string& text) {
+    return window_.windowThread_.run([this, &text] {
+        text = window_.inputDialog_->answerText().toLatin1().toStdString();
+        // The RX bit reads false after every input, accepted or cancelled.
+        window_.devices_->clearRxBit();
+    });
+}
+
+void RunWindowPort::serveWindowJobs() {
+    window_.windowThread_.serve();
+}
+
+void RunWindowPort::saveProgram() {
+    window_.saveEditorTo(window_.fileName_);
+}
+
+void RunWindowPort::loadProgram() {
+    window_.loadProgramFile();
+}
+
+void RunWindowPort::showError() {
+    window_.showLastError();
+}
+
+void RunWindowPort::selectLines(bool lines) {
+    set_selection_mode(window_.editor_, lines ? SelectionMode::Lines : SelectionMode::Characters);
 }
 
 } // namespace orvale

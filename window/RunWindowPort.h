@@ -1,7 +1,8 @@
 #pragma once
 // The window as the run control sees it: messages posted to the main window,
-// the editor's line marker, the grid and the input dialog's answer, each
-// carried out on the window thread.
+// the editor's line marker, the grid, the input dialog's answer, and the
+// editor and file steps of the run commands. What touches a widget from the
+// interpreter thread is carried out on the window thread.
 #include "runcontrol/InterpreterMessage.h"
 #include "runcontrol/WindowPort.h"
 
@@ -9,30 +10,35 @@
 
 namespace orvale {
 
-class TMainForm;
+class MainWindow;
 
-// WM_INTERPRETER: WParam is the request code; `run` tells which run posted it.
-class TMessage : public QEvent {
+// WM_INTERPRETER: `request` is the request code; `run` tells which run posted it.
+class InterpreterEvent : public QEvent {
 public:
-    TMessage(int wparam, unsigned run)
-        : QEvent(static_cast<QEvent::Type>(WM_INTERPRETER)), WParam(wparam), run(run) {}
-    const int WParam;
-    const int LParam = 0;
+    InterpreterEvent(int request, unsigned run)
+        : QEvent(static_cast<QEvent::Type>(WM_INTERPRETER)), request(request), run(run) {}
+    const int request;
     const unsigned run;
 };
 
 class RunWindowPort : public WindowPort {
 public:
-    explicit RunWindowPort(TMainForm& form) : form_(form) {}
+    explicit RunWindowPort(MainWindow& window) : window_(window) {}
 
-    void post_message(int code, unsigned run) override;
-    bool show_current_line(int line) override;
-    void show_variables(const Variables& values) override;
-    bool take_input_text(std::string& text) override;
-    void serve_window_jobs() override;
+    void postMessage(int code, unsigned run) override;
+    bool showCurrentLine(int line) override;
+    void showVariables(const Variables& values) override;
+    void clearVariables() override;
+    bool takeInputText(std::string& text) override;
+
+    void serveWindowJobs() override;
+    void saveProgram() override;
+    void loadProgram() override;
+    void showError() override;
+    void selectLines(bool lines) override;
 
 private:
-    TMainForm& form_;
+    MainWindow& window_;
 };
 
 } // namespace orvale

@@ -5,12 +5,12 @@
 
 namespace orvale {
 
-TStatusBar::TStatusBar(const QVector<int>& panel_widths, QWidget* parent)
+StatusBar::StatusBar(const QVector<int>& panel_widths, QWidget* parent)
     : QWidget(parent), widths_(panel_widths) {
     for (int i = 0; i < widths_.size(); ++i) texts_.append(QString());
 }
 
-QRect TStatusBar::panelRect(int index) const {
+QRect StatusBar::panelRect(int index) const {
     int left = 0;
     for (int i = 0; i < index; ++i) left += widths_[i];
     const int width = index == widths_.size() - 1 ? this->width() - left : widths_[index];
@@ -18,13 +18,13 @@ QRect TStatusBar::panelRect(int index) const {
     return QRect(left, 2, width - 2, height() - 2);
 }
 
-void TStatusBar::setPanelText(int index, const QString& text) {
+void StatusBar::setPanelText(int index, const QString& text) {
     if (index < 0 || index >= texts_.size() || texts_[index] == text) return;
     texts_[index] = text;
     update(panelRect(index));
 }
 
-void TStatusBar::paintEvent(QPaintEvent*) {
+void StatusBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     for (int i = 0; i < widths_.size(); ++i) {
         const QRect rect = panelRect(i);

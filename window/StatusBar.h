@@ -7,9 +7,9 @@
 
 namespace orvale {
 
-class TStatusBar : public QWidget {
+class StatusBar : public QWidget {
 public:
-    TStatusBar(const QVector<int>& panel_widths, QWidget* parent = nullptr);
+    StatusBar(const QVector<int>& panel_widths, QWidget* parent = nullptr);
 
     QString panelText(int index) const { return texts_.value(index); }
     void setPanelText(int index, const QString& text);

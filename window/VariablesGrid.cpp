@@ -1,6 +1,7 @@
 #include "VariablesGrid.h"
 
 #include "ConversionError.h"
+#include "GuardedHandler.h"
 #include "interpreter/host.h"
 #include "interpreter/int_text.h"
 
@@ -21,7 +22,7 @@ namespace {
 // grid, and lets the grid see Enter before the editor closes.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    explicit CellDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    explicit CellDelegate(VariablesGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
@@ -32,7 +33,7 @@ public:
             const int column = index.column();
             QObject::connect(line, &QLineEdit::textEdited, grid_,
                              [this, column, row](const QString& text) {
-                                 grid_->StringGrid1SetEditText(column, row, text);
+                                 grid_->cellTextEdited(column, row, text);
                              });
         }
         return editor;
@@ -44,18 +45,18 @@ protected:
             const int key = static_cast<QKeyEvent*>(event)->key();
             // A conversion error leaves the editor open, as it leaves the
             // key unhandled.
-            if (is_enter_key(key)) grid_->StringGrid1KeyDown(key);
+            if (is_enter_key(key) && !guarded([&] { grid_->gridKeyPressed(key); })) return true;
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
-    TStringGrid* grid_;
+    VariablesGrid* grid_;
 };
 
 } // namespace
 
-TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(ROWS, 2, parent) {
+VariablesGrid::VariablesGrid(QWidget* parent) : QTableWidget(ROWS, 2, parent) {
     horizontalHeader()->hide();
     verticalHeader()->hide();
     // Rows of 14 pixels and columns of 50, each with its one-pixel grid line.
@@ -85,16 +86,16 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(ROWS, 2, parent) {
     setCurrentCell(0, 1);
 }
 
-QString TStringGrid::labelText(int row) {
+QString VariablesGrid::labelText(int row) {
     return QStringLiteral("     %1 = ").arg(QChar(char16_t(u'A' + row)));
 }
 
-QString TStringGrid::cellText(int column, int row) const {
+QString VariablesGrid::cellText(int column, int row) const {
     const QTableWidgetItem* cell = item(row, column);
     return cell ? cell->text() : QString();
 }
 
-void TStringGrid::setCellText(int column, int row, const QString& text) {
+void VariablesGrid::setCellText(int column, int row, const QString& text) {
     if (QTableWidgetItem* cell = item(row, column)) cell->setText(text);
 }
 
@@ -102,7 +103,7 @@ namespace {
 const QColor kChangedBackground(255, 255, 128);
 } // namespace
 
-void TStringGrid::showValueTexts(const QStringList& values) {
+void VariablesGrid::showValueTexts(const QStringList& values) {
     for (int row = 0; row < ROWS && row < values.size(); ++row) {
         setCellText(0, row, labelText(row));
         QTableWidgetItem* cell = item(row, 1);
@@ -113,37 +114,37 @@ void TStringGrid::showValueTexts(const QStringList& values) {
     }
 }
 
-void TStringGrid::clearHighlights() {
+void VariablesGrid::clearHighlights() {
     for (int row = 0; row < ROWS; ++row)
         if (QTableWidgetItem* cell = item(row, 1)) cell->setData(Qt::BackgroundRole, QVariant());
 }
 
-bool TStringGrid::isHighlighted(int row) const {
+bool VariablesGrid::isHighlighted(int row) const {
     const QTableWidgetItem* cell = item(row, 1);
     return cell != nullptr && cell->data(Qt::BackgroundRole).isValid();
 }
 
-void TStringGrid::StringGrid1SetEditText(int, int row, const QString& value) {
+void VariablesGrid::cellTextEdited(int, int row, const QString& value) {
     grid_edit_text_ = value;
     grid_edit_row_ = row;
 }
 
-void TStringGrid::StringGrid1KeyDown(int key) {
+void VariablesGrid::gridKeyPressed(int key) {
     if (!is_enter_key(key)) return;
     const QByteArray text = grid_edit_text_.toLatin1();
     const std::string_view trimmed = trim_text(std::string_view(text.constData(), text.size()));
     grid_edit_text_ = QString::fromLatin1(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
     std::int32_t value = 0;
-    if (!parse_int32(trimmed, value)) throw EConvertError(invalid_integer_message(trimmed));
+    if (!parse_int32(trimmed, value)) throw ConversionError(invalid_integer_message(trimmed));
     // The low 16 bits, taken as a signed number.
     if (variables_)
         variables_->set(grid_edit_row_,
                         static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
 }
 
-void TStringGrid::keyPressEvent(QKeyEvent* event) {
+void VariablesGrid::keyPressEvent(QKeyEvent* event) {
     if (is_enter_key(event->key())) {
-        StringGrid1KeyDown(event->key());
+        if (!guarded([&] { gridKeyPressed(event->key()); })) return;
         // Then Enter opens the value cell's editor, as in a classic grid.
         if (!isEditing() && currentIndex().isValid() && currentIndex().column() == 1)
             edit(currentIndex());

@@ -10,11 +10,11 @@ namespace orvale {
 
 struct Variables;
 
-class TStringGrid : public QTableWidget {
+class VariablesGrid : public QTableWidget {
 public:
     static constexpr int ROWS = 26;
 
-    explicit TStringGrid(QWidget* parent = nullptr);
+    explicit VariablesGrid(QWidget* parent = nullptr);
 
     // Where commits are stored: the interpreter's variables.
     void setVariables(Variables* values) { variables_ = values; }
@@ -32,10 +32,10 @@ public:
     bool isHighlighted(int row) const;
 
     // The cell editor's text changed: remember it and its row.
-    void StringGrid1SetEditText(int column, int row, const QString& value);
+    void cellTextEdited(int column, int row, const QString& value);
     // A key went down in the grid or its cell editor: Enter commits.
-    // Throws EConvertError when the text is not an integer.
-    void StringGrid1KeyDown(int key);
+    // Throws ConversionError when the text is not an integer.
+    void gridKeyPressed(int key);
 
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
     QString gridEditText() const { return grid_edit_text_; }

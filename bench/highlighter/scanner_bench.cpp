@@ -2,7 +2,7 @@
 // walked line by line the way the editor walks it.
 #include "program_text.h"
 
-#include "editor/SynHighlighterBasic.h"
+#include "editor/BasicScanner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +26,7 @@ std::vector<std::string_view> split_lines(const std::string& text) {
 void BM_ScanProgram(benchmark::State& state) {
     const std::string text = orvale::bench::program_text(static_cast<int>(state.range(0)));
     const std::vector<std::string_view> lines = split_lines(text);
-    orvale::TSynVBSyn hl;
+    orvale::BasicScanner hl;
     for (auto _ : state) {
         std::size_t kinds = 0;
         for (std::string_view line : lines) {

@@ -7,7 +7,7 @@
 //            running flat out and for one that prints;
 //   console  a million lines written through the window's host from a worker
 //            thread, as the interpreter writes them, with the view following:
-//            append rate, memory per million lines, scrolling, Clear Console;
+//            append rate, memory per million lines, scrolling, Clear console_;
 //   endless  (only with --endless SECONDS) a program that prints without end:
 //            memory and lines each second, Clear Console half way, grid
 //            typing and Stop.
@@ -18,8 +18,10 @@
 //                   [--runner PATH] [--workloads DIR]
 #include "Application.h"
 #include "ConsoleView.h"
-#include "Inputfrm.h"
-#include "Unit1.h"
+#include "MainWindow.h"
+#include "MainWindowProbe.h"
+#include "WindowBoard.h"
+#include "runcontrol/RunControl.h"
 #include "VariablesGrid.h"
 
 #include <QDir>
@@ -228,17 +230,13 @@ class Window {
 public:
     Window() {
         QDir::setCurrent(folder.path());
-        form = std::make_unique<TMainForm>();
-        input = std::make_unique<TInputForm>(form.get());
-        InputForm = input.get();
+        form = std::make_unique<MainWindow>();
         form->show();
         if (!QTest::qWaitForWindowActive(form.get()))
             std::fprintf(stderr, "the window did not become active: shortcuts may not reach it\n");
     }
     ~Window() {
         form->shutDown();
-        InputForm = nullptr;
-        input.reset();
         form.reset();
     }
     RunControl& run() { return form->runControl(); }
@@ -250,8 +248,7 @@ public:
         if (file.open(QIODevice::WriteOnly)) file.write(text);
         file.close();
         form->setFileName(path);
-        form->load_program_file();
-        form->interpreter().RunState.store(rsReset);
+        form->runControl().openProgram();
     }
     void press(Qt::Key key) {
         QWidget* target = QApplication::focusWidget();
@@ -259,12 +256,12 @@ public:
     }
     // The view shows every line of the model.
     bool view_caught_up() {
-        return form->Console->shownLineCount() == form->consoleModel().console_line() + 1;
+        return orvale::probe(form).console()->shownLineCount() ==
+               form->consoleModel().console_line() + 1;
     }
 
     QTemporaryDir folder;
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<TInputForm> input;
+    std::unique_ptr<MainWindow> form;
 };
 
 // ---- speed ---------------------------------------------------------------
@@ -297,14 +294,13 @@ SpeedRow measure_workload(Window& w, LatenessProbe& probe, const std::string& ru
         if (status != 0) std::fprintf(stderr, "%s: runner status %d\n", name.c_str(), status);
         runner_check = last_line_with(file_lines(out), "check");
 
-        w.form->SpeedButton7Click(); // each run starts on a cleared console
+        w.form->clearConsole(); // each run starts on a cleared console
         serve_for(20);
         RunControl& run = w.run();
-        const int started = run.threads_started();
-        Watch watch(
-            {[&run] { return run.state() == rsIdle; },
-             [&run, started] { return run.threads_started() > started && !run.run_alive(); }},
-            250);
+        const int started = run.threadsStarted();
+        Watch watch({[&run] { return run.state() == rsIdle; },
+                     [&run, started] { return run.threadsStarted() > started && !run.runAlive(); }},
+                    250);
         probe.start();
         const auto start = Clock::now();
         w.press(Qt::Key_F9);
@@ -377,7 +373,7 @@ double stop_once(Window& w, bool& paused) {
 StopFigures stop_trials(Window& w, const QByteArray& program, int trials) {
     StopFigures f;
     w.open(QStringLiteral("stop.bas"), program);
-    w.form->SpeedButton7Click();
+    w.form->clearConsole();
     w.press(Qt::Key_F9);
     for (int i = 0; i < trials; ++i) {
         serve_for(150);
@@ -393,7 +389,7 @@ StopFigures stop_trials(Window& w, const QByteArray& program, int trials) {
     bool paused = false;
     stop_once(w, paused);
     w.press(Qt::Key_F4); // ends the paused run
-    serve_until([&] { return !w.run().run_alive(); }, 5000);
+    serve_until([&] { return !w.run().runAlive(); }, 5000);
     return f;
 }
 
@@ -421,7 +417,7 @@ void stop_latency(int trials) {
 
 // Lines like the print workload's, written from a worker thread through the
 // host, as PRINT does: one console_write per item and one for the line end.
-void write_lines(WindowHost& host, long first, long count, std::vector<double>* chunk_ms,
+void write_lines(WindowBoard& host, long first, long count, std::vector<double>* chunk_ms,
                  long chunk) {
     auto chunk_start = Clock::now();
     char item[32];
@@ -447,7 +443,7 @@ double feed(Window& w, long first, long count, double& caught_up_ms,
     double write_ms = 0;
     const auto start = Clock::now();
     std::thread writer([&] {
-        write_lines(w.form->host(), first, count, chunk_ms, chunk);
+        write_lines(w.form->board(), first, count, chunk_ms, chunk);
         write_ms = ms_between(start, Clock::now());
         done.store(true);
     });
@@ -460,19 +456,19 @@ double feed(Window& w, long first, long count, double& caught_up_ms,
 double timed_repaint(Window& w, const std::function<void()>& act) {
     const auto start = Clock::now();
     act();
-    w.form->Console->viewport()->repaint();
+    orvale::probe(w.form).console()->viewport()->repaint();
     return ms_between(start, Clock::now());
 }
 
 void console_load(long lines) {
     Window w;
     LatenessProbe probe;
-    w.form->SpeedButton7Click();
+    w.form->clearConsole();
     serve_for(50);
     double caught = 0;
     // A small feed first, for the rate of a nearly empty console.
     const double small_ms = feed(w, 0, 10000, caught);
-    w.form->SpeedButton7Click();
+    w.form->clearConsole();
     serve_for(50);
 
     const double rss_before = rss_mib();
@@ -489,17 +485,17 @@ void console_load(long lines) {
     double caught_full = 0;
     const double full_small_ms = feed(w, lines, 10000, caught_full);
 
-    QScrollBar* bar = w.form->Console->verticalScrollBar();
+    QScrollBar* bar = orvale::probe(w.form).console()->verticalScrollBar();
     const double scroll_top = timed_repaint(w, [&] { bar->setValue(0); });
     const double scroll_mid = timed_repaint(w, [&] { bar->setValue(bar->maximum() / 2); });
     const double scroll_end = timed_repaint(w, [&] { bar->setValue(bar->maximum()); });
 
-    const int blocks = w.form->Console->shownLineCount();
+    const int blocks = orvale::probe(w.form).console()->shownLineCount();
     const auto clear_start = Clock::now();
-    w.form->SpeedButton7->click();
+    orvale::probe(w.form).clearConsoleButton()->click();
     const double clear_ms = ms_between(clear_start, Clock::now());
     QCoreApplication::processEvents();
-    w.form->Console->viewport()->repaint();
+    orvale::probe(w.form).console()->viewport()->repaint();
     const double clear_shown_ms = ms_between(clear_start, Clock::now());
     serve_for(100);
     const double rss_cleared = rss_mib();
@@ -528,7 +524,7 @@ void console_load(long lines) {
 // ---- endless -------------------------------------------------------------
 
 double type_into_grid(Window& w, int row, const QString& text) {
-    TStringGrid* grid = w.form->StringGrid1;
+    VariablesGrid* grid = orvale::probe(w.form).variablesGrid();
     const auto start = Clock::now();
     grid->setFocus();
     grid->setCurrentCell(row, 1);
@@ -550,7 +546,7 @@ void endless(int seconds, bool silent) {
     w.open(QStringLiteral("endless.bas"),
            silent ? "10 A=A+1\r\nGOTO 10\r\n"
                   : "10 PRINT \"endless \";A;\" \";Q\r\nA=A+1\r\nGOTO 10\r\n");
-    w.form->SpeedButton7Click();
+    w.form->clearConsole();
     serve_for(50);
     const double rss_start = rss_mib();
     w.press(Qt::Key_F9);
@@ -570,7 +566,7 @@ void endless(int seconds, bool silent) {
             lines_at_clear = w.form->consoleModel().console_line();
             rss_at_clear = rss_mib();
             const auto start = Clock::now();
-            w.form->SpeedButton7->click();
+            orvale::probe(w.form).clearConsoleButton()->click();
             clear_ms = ms_between(start, Clock::now());
         }
         const long lines = w.form->consoleModel().console_line() + 1;
@@ -589,9 +585,9 @@ void endless(int seconds, bool silent) {
                 lines_at_clear, clear_ms, rss_at_clear, rss_after_clear);
     std::printf("  Stop: %s, %.3f ms from request to pause; Q in the grid: %s\n",
                 paused ? "paused" : "NOT paused", stop_ms,
-                qPrintable(w.form->StringGrid1->cellText(1, 16).trimmed()));
+                qPrintable(orvale::probe(w.form).variablesGrid()->cellText(1, 16).trimmed()));
     w.press(Qt::Key_F4);
-    serve_until([&] { return !w.run().run_alive(); }, 5000);
+    serve_until([&] { return !w.run().runAlive(); }, 5000);
     std::fflush(stdout);
 }
 
@@ -599,7 +595,7 @@ void endless(int seconds, bool silent) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
+    Application app(argc, argv);
 
     std::string runner = ORVALE_RUN_PATH;
     std::string workloads = ORVALE_WORKLOADS_DIR;

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     editor.setCaretForegroundColor(QColor(0, 255, 0));
     editor.setMarginType(0, QsciScintilla::NumberMargin);
     editor.setMarginWidth(0, QStringLiteral("0000"));
-    editor.setMarginsFont(lexer->defaultFont(orvale::TSynVBSyn::kSpaceAttri));
+    editor.setMarginsFont(lexer->defaultFont(orvale::BasicScanner::kSpaceAttri));
     editor.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, kProgram);
     editor.resize(440, 196);

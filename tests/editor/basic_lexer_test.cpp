@@ -9,26 +9,26 @@
 #include <vector>
 
 using orvale::BasicLexer;
-using orvale::TSynVBSyn;
+using orvale::BasicScanner;
 
 namespace {
 
 // One letter per style, so a line's expected styles read like the line.
 char style_letter(int style) {
     switch (style) {
-    case TSynVBSyn::kCommentAttri:
+    case BasicScanner::kCommentAttri:
         return 'C';
-    case TSynVBSyn::kIdentifierAttri:
+    case BasicScanner::kIdentifierAttri:
         return 'I';
-    case TSynVBSyn::kKeyAttri:
+    case BasicScanner::kKeyAttri:
         return 'K';
-    case TSynVBSyn::kNumberAttri:
+    case BasicScanner::kNumberAttri:
         return 'N';
-    case TSynVBSyn::kSpaceAttri:
+    case BasicScanner::kSpaceAttri:
         return '_';
-    case TSynVBSyn::kStringAttri:
+    case BasicScanner::kStringAttri:
         return 'S';
-    case TSynVBSyn::kSymbolAttri:
+    case BasicScanner::kSymbolAttri:
         return 'Y';
     }
     return '?';
@@ -122,13 +122,13 @@ private slots:
             bool bold;
             bool italic;
         } expected[] = {
-            {TSynVBSyn::kCommentAttri, bgr(0, 255, 0), false, true},
-            {TSynVBSyn::kIdentifierAttri, bgr(255, 255, 0), false, false},
-            {TSynVBSyn::kKeyAttri, bgr(255, 255, 255), true, true},
-            {TSynVBSyn::kNumberAttri, bgr(0, 255, 255), false, false},
-            {TSynVBSyn::kSpaceAttri, bgr(0, 255, 0), false, false},
-            {TSynVBSyn::kStringAttri, bgr(128, 255, 255), false, false},
-            {TSynVBSyn::kSymbolAttri, bgr(0, 255, 0), false, false},
+            {BasicScanner::kCommentAttri, bgr(0, 255, 0), false, true},
+            {BasicScanner::kIdentifierAttri, bgr(255, 255, 0), false, false},
+            {BasicScanner::kKeyAttri, bgr(255, 255, 255), true, true},
+            {BasicScanner::kNumberAttri, bgr(0, 255, 255), false, false},
+            {BasicScanner::kSpaceAttri, bgr(0, 255, 0), false, false},
+            {BasicScanner::kStringAttri, bgr(128, 255, 255), false, false},
+            {BasicScanner::kSymbolAttri, bgr(0, 255, 0), false, false},
         };
         for (const auto& e : expected) {
             QCOMPARE(editor.send(QsciScintillaBase::SCI_STYLEGETFORE, e.style), long(e.fore));
@@ -149,8 +149,8 @@ private slots:
         editor.lexer->setBaseFont(font);
         for (int style = 0; style < editor.lexer->highlighter().GetAttribCount(); ++style)
             QCOMPARE(editor.send(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style), 1500L);
-        QVERIFY(editor.send(QsciScintillaBase::SCI_STYLEGETITALIC, TSynVBSyn::kKeyAttri));
-        QVERIFY(!editor.send(QsciScintillaBase::SCI_STYLEGETITALIC, TSynVBSyn::kNumberAttri));
+        QVERIFY(editor.send(QsciScintillaBase::SCI_STYLEGETITALIC, BasicScanner::kKeyAttri));
+        QVERIFY(!editor.send(QsciScintillaBase::SCI_STYLEGETITALIC, BasicScanner::kNumberAttri));
     }
 
     // Latin-1 letters belong to words in the editor, though not to identifiers.
@@ -238,7 +238,7 @@ private slots:
         editor.styleAll();
         const long far = editor.send(QsciScintillaBase::SCI_POSITIONFROMLINE, 152);
         editor.lexer->startStyling(far);
-        editor.send(QsciScintillaBase::SCI_SETSTYLING, 3, TSynVBSyn::kStringAttri);
+        editor.send(QsciScintillaBase::SCI_SETSTYLING, 3, BasicScanner::kStringAttri);
         editor.lexer->startStyling(editor.length());
 
         editor.widget.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 3UL, "X");

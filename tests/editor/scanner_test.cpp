@@ -1,4 +1,4 @@
-#include "editor/SynHighlighterBasic.h"
+#include "editor/BasicScanner.h"
 #include "editor/WorkbenchColours.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ std::ostream& operator<<(std::ostream& out, const Token& token) {
 
 // Walks a line the way the editor does and checks on the way that the tokens
 // follow each other without gaps.
-std::vector<Token> scan(TSynVBSyn& hl, std::string_view line) {
+std::vector<Token> scan(BasicScanner& hl, std::string_view line) {
     std::vector<Token> tokens;
     std::size_t expected_pos = 0;
     for (hl.SetLine(line, 1); !hl.GetEol(); hl.Next()) {
@@ -52,7 +52,7 @@ std::ostream& operator<<(std::ostream& out, const ScanCase& c) {
 class ScanTable : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanTable, GivesTheExpectedTokens) {
-    TSynVBSyn hl;
+    BasicScanner hl;
     EXPECT_EQ(scan(hl, GetParam().line), GetParam().tokens);
 }
 
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Other, ScanTable, testing::ValuesIn(kOtherCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Scanner, StaysAtTheLineEndOnceReached) {
-    TSynVBSyn hl;
+    BasicScanner hl;
     hl.SetLine("", 1);
     EXPECT_TRUE(hl.GetEol());
     EXPECT_EQ(hl.GetTokenAttribute(), nullptr);
@@ -237,7 +237,7 @@ TEST(Scanner, StaysAtTheLineEndOnceReached) {
 }
 
 TEST(Scanner, ScansLineHandedOverWithoutCopy) {
-    TSynVBSyn hl;
+    BasicScanner hl;
     std::string line = "PRINT A";
     hl.SetLine(line, 1);
     line[1] = '#'; // the scanner refers to the caller's text
@@ -245,7 +245,7 @@ TEST(Scanner, ScansLineHandedOverWithoutCopy) {
 }
 
 TEST(Scanner, TokenKindsMapToAttributes) {
-    TSynVBSyn hl;
+    BasicScanner hl;
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"'x", "Comment"},       {"x", "Identifier"}, {"$", "Identifier"},
         {"if", "Reserved Word"}, {"1", "Number"},     {" ", "Space"},
@@ -259,7 +259,7 @@ TEST(Scanner, TokenKindsMapToAttributes) {
 }
 
 TEST(Scanner, AttributesInCreationOrderWithTheirStyles) {
-    TSynVBSyn hl;
+    BasicScanner hl;
     const std::vector<std::pair<std::string, TFontStyles>> expected = {
         {"Comment", fsItalic}, {"Identifier", 0}, {"Reserved Word", fsBold},
         {"Number", 0},         {"Space", 0},      {"String", 0},
@@ -282,7 +282,7 @@ TEST(Scanner, AttributesInCreationOrderWithTheirStyles) {
 }
 
 TEST(Scanner, WorkbenchColours) {
-    TSynVBSyn hl;
+    BasicScanner hl;
     ApplyWorkbenchColours(hl);
     EXPECT_EQ(hl.KeyAttri().Foreground, (TRgb{255, 255, 255}));
     EXPECT_EQ(hl.KeyAttri().Style, fsBold | fsItalic);
@@ -295,7 +295,7 @@ TEST(Scanner, WorkbenchColours) {
 }
 
 TEST(Scanner, WordCharactersForTheEditor) {
-    const TSynIdentChars& chars = TSynVBSyn::GetIdentChars();
+    const TSynIdentChars& chars = BasicScanner::GetIdentChars();
     for (int c : std::initializer_list<int>{'0', '9', 'A', 'Z', 'a', 'z', '_', 192, 214, 216, 246,
                                             248, 255})
         EXPECT_TRUE(chars[c]) << c;
@@ -305,18 +305,18 @@ TEST(Scanner, WordCharactersForTheEditor) {
 }
 
 TEST(Scanner, FileFilterIsStoredOnlyWhenChanged) {
-    TSynVBSyn hl;
+    BasicScanner hl;
     EXPECT_EQ(hl.GetDefaultFilter(), "Visual Basic Files (*.bas)|*.bas");
     EXPECT_FALSE(hl.IsFilterStored());
     hl.SetDefaultFilter("BASIC (*.bas)|*.bas");
     EXPECT_TRUE(hl.IsFilterStored());
     hl.SetDefaultFilter("Visual Basic Files (*.bas)|*.bas");
     EXPECT_FALSE(hl.IsFilterStored());
-    EXPECT_EQ(TSynVBSyn::GetLanguageName(), "Visual Basic");
+    EXPECT_EQ(BasicScanner::GetLanguageName(), "Visual Basic");
 }
 
 TEST(Scanner, SampleSourceShowsEveryKind) {
-    TSynVBSyn hl;
+    BasicScanner hl;
     const std::string sample = hl.GetSampleSource();
     std::vector<std::string> lines;
     for (std::size_t from = 0;;) {

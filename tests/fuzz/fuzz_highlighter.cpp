@@ -1,7 +1,7 @@
 // The highlighter's scanner over arbitrary lines: the tokens must tile the
 // line from its start to its first NUL (or its end) without gaps or
 // overlaps, each token must make progress, and the kinds must be known.
-#include "editor/SynHighlighterBasic.h"
+#include "editor/BasicScanner.h"
 #include "fuzz_check.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ using namespace orvale;
 
 namespace {
 
-void scan(TSynVBSyn& syn, std::string_view line) {
+void scan(BasicScanner& syn, std::string_view line) {
     // The scanner treats a NUL as the end of the line.
     const std::size_t end = std::min(line.find('\0'), line.size());
     syn.SetLine(line);
@@ -30,7 +30,7 @@ void scan(TSynVBSyn& syn, std::string_view line) {
         FUZZ_CHECK(token == line.substr(pos, token.size()));
         const int kind = syn.GetTokenKind();
         FUZZ_CHECK(kind >= tkComment && kind <= tkUnknown && kind != tkNull);
-        FUZZ_CHECK(TSynVBSyn::TokenAttributeIndex(syn.GetTokenID()) >= 0);
+        FUZZ_CHECK(BasicScanner::TokenAttributeIndex(syn.GetTokenID()) >= 0);
         FUZZ_CHECK(syn.GetTokenAttribute() != nullptr);
         pos += token.size();
         syn.Next();
@@ -42,7 +42,7 @@ void scan(TSynVBSyn& syn, std::string_view line) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static TSynVBSyn syn; // one scanner for many lines, as the editor uses it
+    static BasicScanner syn; // one scanner for many lines, as the editor uses it
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     // The whole input as one line, then its LF-separated parts: nothing may
     // carry over from one line to the next.

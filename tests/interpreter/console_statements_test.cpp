@@ -17,7 +17,7 @@ class PrintOutput : public testing::TestWithParam<PrintCase> {};
 TEST_P(PrintOutput, Writes) {
     ProgramRun r(GetParam().program);
     r.go();
-    EXPECT_EQ(r.error(), -1) << r.host.console;
+    EXPECT_EQ(r.error(), ERR_NONE) << r.host.console;
     EXPECT_EQ(r.host.console, GetParam().console) << GetParam().program;
 }
 
@@ -51,14 +51,14 @@ TEST(Print, LongStringPrintsWhole) {
 TEST(Print, Errors) {
     ProgramRun items("PRINT 1 2\r\n");
     items.go();
-    EXPECT_EQ(items.error(), 0);
+    EXPECT_EQ(items.error(), ERR_SYNTAX);
     EXPECT_EQ(items.host.console, "1\nERROR:0,1\n");
     ProgramRun lone("PRINT ;\r\n");
     lone.go();
-    EXPECT_EQ(lone.error(), 0);
+    EXPECT_EQ(lone.error(), ERR_SYNTAX);
     ProgramRun empty("PRINT #\r\n");
     empty.go();
-    EXPECT_EQ(empty.error(), 2);
+    EXPECT_EQ(empty.error(), ERR_NO_EXPRESSION);
 }
 
 struct InputCase {
@@ -94,10 +94,10 @@ TEST(Input, PromptAndKeys) {
 TEST(Input, Errors) {
     ProgramRun comma("INPUT \"x\" y\r\n");
     comma.go();
-    EXPECT_EQ(comma.error(), 1);
+    EXPECT_EQ(comma.error(), ERR_UNBALANCED_PARENTHESES);
     ProgramRun alone("INPUT\r\n");
     alone.go();
-    EXPECT_EQ(alone.error(), 4);
+    EXPECT_EQ(alone.error(), ERR_NOT_A_VARIABLE);
     EXPECT_EQ(alone.host.console, "? \nERROR:4,2\n");
 }
 

@@ -76,7 +76,7 @@ TEST(Devices, DelayWaitsAndNegativeWaitsNothing) {
 
 struct DeviceError {
     const char* line;
-    int code;
+    ErrorCode code;
 };
 
 class DeviceErrors : public testing::TestWithParam<DeviceError> {};
@@ -88,11 +88,13 @@ TEST_P(DeviceErrors, EndTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DeviceErrors,
-                         testing::Values(DeviceError{"TSTB V 1", 1}, DeviceError{"ADC 5", 4},
-                                         DeviceError{"SCALE V 1,2", 1},
-                                         DeviceError{"SCALE V,1 2", 1},
-                                         DeviceError{"SCALE 1,1,2", 4},
-                                         DeviceError{"SCALE V,1,0", 14}, DeviceError{"DAC", 0},
-                                         DeviceError{"SETB", 0}));
+                         testing::Values(DeviceError{"TSTB V 1", ERR_UNBALANCED_PARENTHESES},
+                                         DeviceError{"ADC 5", ERR_NOT_A_VARIABLE},
+                                         DeviceError{"SCALE V 1,2", ERR_UNBALANCED_PARENTHESES},
+                                         DeviceError{"SCALE V,1 2", ERR_UNBALANCED_PARENTHESES},
+                                         DeviceError{"SCALE 1,1,2", ERR_NOT_A_VARIABLE},
+                                         DeviceError{"SCALE V,1,0", ERR_DIVISION_BY_ZERO},
+                                         DeviceError{"DAC", ERR_SYNTAX},
+                                         DeviceError{"SETB", ERR_SYNTAX}));
 
 } // namespace

@@ -17,7 +17,7 @@ class ExpressionValues : public testing::TestWithParam<ExprCase> {};
 TEST_P(ExpressionValues, Evaluate) {
     ProgramRun r(lines({"B=7", "C=-3", (std::string("A=") + GetParam().expr).c_str()}));
     r.go();
-    ASSERT_EQ(r.error(), -1) << r.host.console;
+    ASSERT_EQ(r.error(), ERR_NONE) << r.host.console;
     EXPECT_EQ(r.var('A'), GetParam().value) << GetParam().expr;
 }
 
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ErrorCase {
     const char* expr;
-    int code;
+    ErrorCode code;
     int line; // an error found after the line end was read names the next line
 };
 
@@ -58,16 +58,19 @@ TEST_P(ExpressionErrors, EndTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExpressionErrors,
-    testing::Values(ErrorCase{"--3", 0, 2}, ErrorCase{"-+3", 0, 2}, ErrorCase{"(5", 1, 3},
-                    ErrorCase{"()", 0, 2}, ErrorCase{"\"\"", 2, 2}, ErrorCase{"\"x\"", 0, 2},
-                    ErrorCase{"TO", 0, 2}, ErrorCase{"#", 2, 2}, ErrorCase{"5 +", 0, 3},
+    testing::Values(ErrorCase{"--3", ERR_SYNTAX, 2}, ErrorCase{"-+3", ERR_SYNTAX, 2},
+                    ErrorCase{"(5", ERR_UNBALANCED_PARENTHESES, 3}, ErrorCase{"()", ERR_SYNTAX, 2},
+                    ErrorCase{"\"\"", ERR_NO_EXPRESSION, 2}, ErrorCase{"\"x\"", ERR_SYNTAX, 2},
+                    ErrorCase{"TO", ERR_SYNTAX, 2}, ErrorCase{"#", ERR_NO_EXPRESSION, 2},
+                    ErrorCase{"5 +", ERR_SYNTAX, 3},
                     // division by zero names the line of the operator
-                    ErrorCase{"5 / 0", 14, 2}, ErrorCase{"5 % (3 - 3)", 14, 2}));
+                    ErrorCase{"5 / 0", ERR_DIVISION_BY_ZERO, 2},
+                    ErrorCase{"5 % (3 - 3)", ERR_DIVISION_BY_ZERO, 2}));
 
 TEST(Expression, EndOfTextIsNoExpression) {
     ProgramRun r("A=");
     r.go();
-    EXPECT_EQ(r.error(), 0); // the appended line end is not a value
+    EXPECT_EQ(r.error(), ERR_SYNTAX); // the appended line end is not a value
 }
 
 TEST(Expression, DeepParenthesesDoNotCrash) {
@@ -78,7 +81,7 @@ TEST(Expression, DeepParenthesesDoNotCrash) {
     std::string balanced = "A=" + std::string(4000, '(') + "7" + std::string(4000, ')');
     ProgramRun b(balanced);
     b.go();
-    EXPECT_EQ(b.error(), -1);
+    EXPECT_EQ(b.error(), ERR_NONE);
     EXPECT_EQ(b.var('A'), 7);
 }
 
@@ -131,7 +134,7 @@ TEST(Expression, FastPathGivesTheSameRun) {
         EXPECT_EQ(quick.error(), slow.error());
         EXPECT_EQ(quick.error_line(), slow.error_line());
         for (char v = 'A'; v <= 'Z'; ++v) EXPECT_EQ(quick.var(v), slow.var(v));
-        if (quick.error() < 0) ++finished_runs;
+        if (quick.error() == ERR_NONE) ++finished_runs;
         if (HasFailure()) break;
     }
     // Enough of the cases run to their end for the values to be compared.

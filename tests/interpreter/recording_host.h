@@ -110,7 +110,7 @@ struct ProgramRun {
         return *this;
     }
     int var(char name) const { return interp.variables.get(name - 'A'); }
-    int error() const { return host.error ? interp.LastError.load() : -1; }
+    ErrorCode error() const { return host.error ? interp.LastError.load() : ERR_NONE; }
     int error_line() const { return interp.ErrorLine.load(); }
 };
 
@@ -119,8 +119,8 @@ struct ProgramCase {
     const char* name;
     std::string program;
     std::string console;
-    int error; // -1: the program finishes
-    int error_line;
+    ErrorCode error = ERR_NONE; // the program finishes
+    int error_line = 0;
 };
 
 // Runs the case and checks its console, its error and the error's line.

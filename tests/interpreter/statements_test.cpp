@@ -37,7 +37,7 @@ TEST(Loader, KeepsTheFirst9999BytesAndAppendsLineEnds) {
     EXPECT_EQ(loaded.size(), 9999u + 4u);
     EXPECT_EQ(loaded.substr(9998), "X\r\n\r\n");
     r.go();
-    EXPECT_EQ(r.error(), 3); // the lone word X wants "="
+    EXPECT_EQ(r.error(), ERR_EQUALS_EXPECTED); // the lone word X wants "="
 }
 
 TEST(Loader, FromFileAndMissingFileKeepsText) {
@@ -66,30 +66,30 @@ TEST_P(Programs, Run) {
 INSTANTIATE_TEST_SUITE_P(
     Core, Programs,
     testing::Values(
-        ProgramCase{"StopeIsAnAssignment", lines({"STOPE"}), "\nERROR:3,2\n", 3, 2},
-        ProgramCase{"LoneWordWantsEquals", lines({"PRINT 1", "PRNT 2"}), "1\n\nERROR:3,2\n", 3, 2},
-        ProgramCase{"LongWordNamesVariable", lines({"FOO = 7", "PRINT F"}), "7\n", -1, 0},
-        ProgramCase{"StatementsNeedNoSeparator", lines({"A=1 B=2 PRINT A;B"}), "12\n", -1, 0},
-        ProgramCase{"AssignWithoutValue", lines({"A ="}), "\nERROR:0,2\n", 0, 2},
-        ProgramCase{"AssignToNumber", lines({"A 5"}), "\nERROR:3,1\n", 3, 1},
-        ProgramCase{"LabelAloneDoesNothing", lines({"10", "PRINT 1", "20 PRINT 2"}), "1\n2\n", -1,
-                    0},
-        ProgramCase{"EndStopsTheRun", lines({"PRINT 1", "END", "PRINT 2"}), "1\n", -1, 0},
-        ProgramCase{"RemSkipsLine", lines({"REM PRINT 1", "A=2 REM x", "PRINT A"}), "2\n", -1, 0},
-        ProgramCase{"ThenAndToAloneDoNothing", lines({"THEN", "TO PRINT 1"}), "1\n", -1, 0},
-        ProgramCase{"StrayDelimitersAndQuotesPassOver", lines({"; , )", "\"text\" PRINT 3"}), "3\n",
-                    -1, 0},
+        ProgramCase{"StopeIsAnAssignment", lines({"STOPE"}), "\nERROR:3,2\n", ERR_EQUALS_EXPECTED,
+                    2},
+        ProgramCase{"LoneWordWantsEquals", lines({"PRINT 1", "PRNT 2"}), "1\n\nERROR:3,2\n",
+                    ERR_EQUALS_EXPECTED, 2},
+        ProgramCase{"LongWordNamesVariable", lines({"FOO = 7", "PRINT F"}), "7\n"},
+        ProgramCase{"StatementsNeedNoSeparator", lines({"A=1 B=2 PRINT A;B"}), "12\n"},
+        ProgramCase{"AssignWithoutValue", lines({"A ="}), "\nERROR:0,2\n", ERR_SYNTAX, 2},
+        ProgramCase{"AssignToNumber", lines({"A 5"}), "\nERROR:3,1\n", ERR_EQUALS_EXPECTED, 1},
+        ProgramCase{"LabelAloneDoesNothing", lines({"10", "PRINT 1", "20 PRINT 2"}), "1\n2\n"},
+        ProgramCase{"EndStopsTheRun", lines({"PRINT 1", "END", "PRINT 2"}), "1\n"},
+        ProgramCase{"RemSkipsLine", lines({"REM PRINT 1", "A=2 REM x", "PRINT A"}), "2\n"},
+        ProgramCase{"ThenAndToAloneDoNothing", lines({"THEN", "TO PRINT 1"}), "1\n"},
+        ProgramCase{"StrayDelimitersAndQuotesPassOver", lines({"; , )", "\"text\" PRINT 3"}),
+                    "3\n"},
         // Characters that start no token are stepped over: the run goes on.
         ProgramCase{"UnknownCharactersAreSkipped", std::string("A=1: B=2 . # \x1a PRINT A;B\r\n"),
-                    "12\n", -1, 0},
-        ProgramCase{"NulInFileEndsProgram", std::string("PRINT 1\r\n\0PRINT 2\r\n", 20), "1\n", -1,
-                    0},
+                    "12\n"},
+        ProgramCase{"NulInFileEndsProgram", std::string("PRINT 1\r\n\0PRINT 2\r\n", 20), "1\n"},
         ProgramCase{"NulAfterBlanksEndsProgram", std::string("PRINT 1\r\n  \0PRINT 2\r\n", 22),
-                    "1\n", -1, 0},
+                    "1\n"},
         ProgramCase{"DuplicateLabelBeforeAnything", lines({"PRINT 1", "100 A=1", "100 B=2"}),
-                    "\nERROR:6,3\n", 6, 3},
-        ProgramCase{"UndefinedLabelLine3", lines({"A=1", "B=2", "GOTO 99"}), "\nERROR:7,3\n", 7,
-                    3}),
+                    "\nERROR:6,3\n", ERR_DUPLICATE_LABEL, 3},
+        ProgramCase{"UndefinedLabelLine3", lines({"A=1", "B=2", "GOTO 99"}), "\nERROR:7,3\n",
+                    ERR_UNDEFINED_LABEL, 3}),
     [](const auto& info) { return info.param.name; });
 
 TEST(StopStatement, PausesOnItsLineAndContinuesAfterIt) {

@@ -121,7 +121,7 @@ TEST(Tokenizer, FindEolStopsAtLineStartOrEnd) {
 TEST(Tokenizer, UnterminatedStringIsError1) {
     ProgramRun r(lines({"PRINT 1", "PRINT \"abc", "PRINT 2"}));
     r.go();
-    EXPECT_EQ(r.error(), 1);
+    EXPECT_EQ(r.error(), ERR_UNBALANCED_PARENTHESES);
     EXPECT_EQ(r.error_line(), 2);
     EXPECT_EQ(r.host.console, "1\n\nERROR:1,2\n");
 }

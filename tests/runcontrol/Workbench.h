@@ -3,9 +3,12 @@
 // dialog, in a temporary working folder (so "NoName.Bas" lands there), driven
 // by its shortcuts, its editor and its dialogs.
 #include "DevicePanel.h"
-#include "Inputfrm.h"
+#include "InputDialog.h"
 #include "StatusBar.h"
-#include "Unit1.h"
+#include "MainWindow.h"
+#include "MainWindowProbe.h"
+#include "WindowBoard.h"
+#include "runcontrol/RunControl.h"
 #include "VariablesGrid.h"
 #include "WindowTestSupport.h"
 
@@ -34,16 +37,12 @@ class Workbench {
 public:
     Workbench() {
         QDir::setCurrent(folder.path());
-        form = std::make_unique<TMainForm>();
-        input = std::make_unique<TInputForm>(form.get());
-        InputForm = input.get();
+        form = std::make_unique<MainWindow>();
         form->show();
         ok = QTest::qWaitForWindowActive(form.get());
     }
     ~Workbench() {
         if (form) form->shutDown();
-        InputForm = nullptr;
-        input.reset();
         form.reset();
     }
 
@@ -61,32 +60,50 @@ public:
     }
     // Puts a program into the editor and presses a key in it, as typing does.
     void typeProgram(const QByteArray& text) {
-        form->SynEdit1->setFocus();
+        probe(form).editor()->setFocus();
         form->setEditorBytes(QByteArray());
         // Added as an edit, as typing does: the text counts as changed.
-        form->SynEdit1->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
-                                      static_cast<unsigned long>(text.size()), text.constData());
-        QTest::keyClick(form->SynEdit1, Qt::Key_End);
+        probe(form).editor()->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                                            static_cast<unsigned long>(text.size()),
+                                            text.constData());
+        QTest::keyClick(probe(form).editor(), Qt::Key_End);
     }
     // Typed, then Reset: the program is saved, loaded and ready (rsReset).
     void loadProgram(const QByteArray& text) {
         typeProgram(text);
         press(Qt::Key_F4);
     }
-    QString variable(int index) { return form->StringGrid1->cellText(1, index).trimmed(); }
-    QString errorPanel() { return form->StatusBar1->panelText(2); }
+    QString variable(int index) {
+        return probe(form).variablesGrid()->cellText(1, index).trimmed();
+    }
+    QString errorPanel() { return probe(form).statusBar()->panelText(2); }
     QStringList console() {
         QStringList lines;
         for (const std::string& line : form->consoleModel().lines())
             lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
         return lines;
     }
-    QString selectedText() { return form->SynEdit1->selectedText(); }
+    QString selectedText() { return probe(form).editor()->selectedText(); }
 
     QTemporaryDir folder;
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<TInputForm> input;
+    std::unique_ptr<MainWindow> form;
     bool ok = false;
+};
+
+// The base of the run-control test classes: every test function gets a
+// fresh workbench, shown and active.
+class WorkbenchTest : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<Workbench> bench;
+
+private slots:
+    void init() {
+        bench = std::make_unique<Workbench>();
+        QVERIFY(bench->ok);
+    }
+    void cleanup() { bench.reset(); }
 };
 
 // Runs `act` on the next modal widget of type T that shows up, from a timer,
@@ -106,14 +123,14 @@ template <typename T> void onNextModal(std::function<void(T*)> act, int tries = 
 // presses `key` (a key request); key 0 with no text clicks "Stop && Exit".
 inline void answerInput(const QString& text, int key = 0,
                         Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    onNextModal<TInputForm>([text, key, mods](TInputForm* dialog) {
-        if (dialog->pending_input_kind == ReqKeyInput) {
+    onNextModal<InputDialog>([text, key, mods](InputDialog* dialog) {
+        if (dialog->request() == ReqKeyInput) {
             QTest::keyClick(dialog, static_cast<Qt::Key>(key), mods);
         } else if (text.isNull()) {
-            dialog->Button2->click();
+            probe(dialog).stopExitButton()->click();
         } else {
-            QTest::keyClicks(dialog->Edit1, text);
-            QTest::keyClick(dialog->Edit1, Qt::Key_Return);
+            QTest::keyClicks(probe(dialog).answerField(), text);
+            QTest::keyClick(probe(dialog).answerField(), Qt::Key_Return);
         }
     });
 }

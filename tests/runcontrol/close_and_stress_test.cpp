@@ -8,16 +8,15 @@
 using namespace orvale;
 using namespace orvale::testing;
 
-class CloseAndStressTest : public QObject {
+class CloseAndStressTest : public WorkbenchTest {
     Q_OBJECT
-    std::unique_ptr<Workbench> bench;
 
     // Brings a run into the named state.
     void reach(const QString& where) {
         if (where == "running") {
             bench->loadProgram("10 A=A+1\r\nGOTO 10");
             bench->press(Qt::Key_F9);
-            QTRY_VERIFY(bench->run().run_alive());
+            QTRY_VERIFY(bench->run().runAlive());
         } else if (where == "paused") {
             bench->loadProgram("10 A=A+1\r\nGOTO 10");
             bench->press(Qt::Key_F8);
@@ -30,12 +29,6 @@ class CloseAndStressTest : public QObject {
     }
 
 private slots:
-    void init() {
-        bench = std::make_unique<Workbench>();
-        QVERIFY(bench->ok);
-    }
-    void cleanup() { bench.reset(); }
-
     void closesFromEveryState_data() {
         QTest::addColumn<QString>("where");
         QTest::addColumn<bool>("exit"); // File, Exit instead of the close box
@@ -48,12 +41,12 @@ private slots:
         QFETCH(QString, where);
         QFETCH(bool, exit);
         reach(where);
-        bench->form->SynEdit1->setModified(false); // nothing to ask about
+        probe(bench->form).editor()->setModified(false); // nothing to ask about
         if (where == "input") {
             bench->loadProgram("INPUT A\r\nEND");
-            bench->form->SynEdit1->setModified(false);
+            probe(bench->form).editor()->setModified(false);
             // Closed while the input dialog waits for the user.
-            onNextModal<TInputForm>([this, exit](TInputForm*) {
+            onNextModal<InputDialog>([this, exit](InputDialog*) {
                 if (exit)
                     QCoreApplication::exit(0);
                 else
@@ -63,7 +56,7 @@ private slots:
         } else {
             QTimer::singleShot(0, bench->form.get(), [this, exit] {
                 if (exit)
-                    bench->form->Exit1->trigger();
+                    probe(bench->form).exitAction()->trigger();
                 else
                     bench->form->close();
             });
@@ -71,8 +64,8 @@ private slots:
         QApplication::exec();
         if (!exit) QVERIFY(!bench->form->isVisible());
         bench->form->shutDown(); // what main() does after the event loop
-        QVERIFY(!bench->run().run_alive());
-        QVERIFY(bench->run().most_threads_alive() <= 1);
+        QVERIFY(!bench->run().runAlive());
+        QVERIFY(bench->run().mostThreadsAlive() <= 1);
         bench.reset(); // the window goes; no worker may touch it
     }
 
@@ -89,15 +82,15 @@ private slots:
         answers.setInterval(15);
         connect(&answers, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (auto* dialog = dynamic_cast<TInputForm*>(modal)) {
+            if (auto* dialog = dynamic_cast<InputDialog*>(modal)) {
                 if (random.bounded(4) == 0)
-                    dialog->Button2Click();
-                else if (dialog->pending_input_kind == ReqKeyInput)
+                    dialog->stopAndExit();
+                else if (dialog->request() == ReqKeyInput)
                     QTest::keyClick(dialog, random.bounded(2) ? Qt::Key_X : Qt::Key_C,
                                     random.bounded(2) ? Qt::ControlModifier : Qt::NoModifier);
                 else {
-                    dialog->Edit1->setText(QString::number(random.bounded(100)));
-                    dialog->Button1Click();
+                    dialog->setAnswerText(QString::number(random.bounded(100)));
+                    dialog->acceptAnswer();
                 }
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 if (QAbstractButton* discard = box->button(QMessageBox::Discard))
@@ -115,32 +108,32 @@ private slots:
             } else if (choice == 6) {
                 bench->typeProgram(programs[random.bounded(4)]);
             } else if (choice == 7) {
-                QTest::keyClick(bench->form->SynEdit1, Qt::Key_Left);
+                QTest::keyClick(probe(bench->form).editor(), Qt::Key_Left);
             } else if (choice == 8) {
-                bench->form->New1->trigger();
+                probe(bench->form).newAction()->trigger();
                 bench->typeProgram(programs[random.bounded(4)]);
                 bench->form->setFileName(bench->path("stress.bas"));
             } else {
                 QTest::qWait(random.bounded(40));
             }
-            QVERIFY(bench->run().most_threads_alive() <= 1);
-            QCOMPARE(bench->run().loads_under_live_run(), 0);
+            QVERIFY(bench->run().mostThreadsAlive() <= 1);
+            QCOMPARE(bench->run().loadsUnderLiveRun(), 0);
         }
-        QVERIFY(bench->run().threads_started() > 5);
+        QVERIFY(bench->run().threadsStarted() > 5);
         QTimer::singleShot(0, bench->form.get(), [this] {
-            bench->form->SynEdit1->setModified(false);
+            probe(bench->form).editor()->setModified(false);
             bench->form->close();
         });
         QApplication::exec();
         answers.stop();
         bench->form->shutDown();
-        QVERIFY(!bench->run().run_alive());
-        QCOMPARE(bench->run().most_threads_alive(), 1);
+        QVERIFY(!bench->run().runAlive());
+        QCOMPARE(bench->run().mostThreadsAlive(), 1);
     }
 };
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
+    Application app(argc, argv);
     CloseAndStressTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "BoardTimeline.h"
 #include "CommandLine.h"
 #include "Workbench.h"
+#include "support/board_trace_vcd.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -19,13 +20,11 @@ const QByteArray PASSES = "10 A=A+1\r\nB=A\r\nIF A<3 THEN GOTO 10\r\nC=7\r\nEND"
 
 Q_DECLARE_METATYPE(orvale::TRunState)
 
-class DebuggingAidsTest : public QObject {
+class DebuggingAidsTest : public WorkbenchTest {
     Q_OBJECT
 
-    std::unique_ptr<Workbench> bench;
-
     EditorMarkers& markers() { return bench->form->debugAids().markers(); }
-    QsciScintilla* editor() { return bench->form->SynEdit1; }
+    QsciScintilla* editor() { return probe(bench->form).editor(); }
     void caretTo(int line) {
         editor()->setFocus();
         editor()->setCursorPosition(line, 0);
@@ -41,12 +40,6 @@ class DebuggingAidsTest : public QObject {
     }
 
 private slots:
-    void init() {
-        bench = std::make_unique<Workbench>();
-        QVERIFY(bench->ok);
-    }
-    void cleanup() { bench.reset(); }
-
     // A breakpoint pauses before the line each time it is reached; Run goes
     // on from there (executing the statement first), and a breakpoint taken
     // away lets the run finish. Ctrl+B in the editor is a command, not an edit.
@@ -63,9 +56,9 @@ private slots:
             QCOMPARE(bench->variable(0), QString::number(pass));
             QCOMPARE(bench->variable(1), QString::number(pass - 1)); // B=A not yet run
             // What changed since the last pause is highlighted, nothing else.
-            QVERIFY(bench->form->StringGrid1->isHighlighted(0));
-            QCOMPARE(bench->form->StringGrid1->isHighlighted(1), pass > 1);
-            QVERIFY(!bench->form->StringGrid1->isHighlighted(2));
+            QVERIFY(probe(bench->form).variablesGrid()->isHighlighted(0));
+            QCOMPARE(probe(bench->form).variablesGrid()->isHighlighted(1), pass > 1);
+            QVERIFY(!probe(bench->form).variablesGrid()->isHighlighted(2));
             bench->press(Qt::Key_F9);
         }
         QTRY_COMPARE(bench->state(), rsReset);
@@ -86,12 +79,12 @@ private slots:
         QCOMPARE(markers().breakpointLines(), QList<int>{1});
 
         caretTo(1);
-        bench->form->debugAids().ToggleBreakpoint1->trigger();
+        probe(bench->form->debugAids()).toggleBreakpointAction()->trigger();
         QVERIFY(markers().breakpointLines().isEmpty());
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), rsReset);
         QCOMPARE(bench->variable(2), QString("7"));
-        QCOMPARE(bench->run().threads_started(), 3);
+        QCOMPARE(bench->run().threadsStarted(), 3);
     }
 
     // A click in the gutter toggles; edits above move the breakpoint with
@@ -140,16 +133,16 @@ private slots:
         // From the menu the paused run goes on (a key in the editor, Ctrl
         // included, would end it as any edit does).
         caretTo(4);
-        bench->form->debugAids().RunToCursor1->trigger();
+        probe(bench->form->debugAids()).runToCursorAction()->trigger();
         expectPauseAt(4);
         QCOMPARE(bench->variable(2), QString("7"));
-        QCOMPARE(bench->run().threads_started(), 1);
+        QCOMPARE(bench->run().threadsStarted(), 1);
         // Only once: Run goes on to the end, and the next run does not stop.
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), rsReset);
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), rsReset);
-        QCOMPARE(bench->run().threads_started(), 2);
+        QCOMPARE(bench->run().threadsStarted(), 2);
         QVERIFY(!bench->run().targets().armed());
     }
 
@@ -182,18 +175,18 @@ private slots:
     // statement, until the end; Stop pauses it where it is.
     void animate() {
         bench->loadProgram("A=1\r\nA=2\r\nA=3\r\nEND");
-        bench->form->debugAids().Animate1->trigger();
+        probe(bench->form->debugAids()).animateAction()->trigger();
         for (int line = 0; line < 3; ++line) {
             QTRY_COMPARE(markers().currentLine(), line);
             QCOMPARE(bench->variable(0), QString::number(line));
         }
         QTRY_COMPARE(bench->state(), rsReset);
         QCOMPARE(bench->variable(0), QString("3"));
-        QCOMPARE(bench->run().threads_started(), 1);
+        QCOMPARE(bench->run().threadsStarted(), 1);
         QVERIFY(!bench->run().targets().armed());
 
         bench->loadProgram("10 A=A+1\r\nGOTO 10");
-        bench->form->debugAids().AnimateButton->click();
+        probe(bench->form->debugAids()).animateButton()->click();
         QTRY_VERIFY(bench->variable(0).toInt() >= 2);
         QCOMPARE(bench->state(), rsRunning);
         bench->press(Qt::Key_F2);
@@ -210,34 +203,24 @@ private slots:
     // the test gives the trace its clock: 1000 us per reading.
     void traceExport() {
         auto ticks = std::make_shared<std::atomic<std::int64_t>>(0);
-        bench->form->host().set_trace_clock([ticks] { return ticks->fetch_add(1000) + 1000; });
+        bench->form->board().set_trace_clock([ticks] { return ticks->fetch_add(1000) + 1000; });
         bench->loadProgram("SETB 1\r\nDAC 100\r\nSETB 3\r\nSETB 1\r\nCLRB 1\r\nDAC -5\r\nEND");
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), rsReset);
         const QString path = bench->path("lamps.vcd");
         chooseFile(path);
-        bench->form->debugAids().ExportTrace1->trigger();
+        probe(bench->form->debugAids()).exportTraceAction()->trigger();
         bench->form->activateWindow(); // back from the file dialog
         QVERIFY(QTest::qWaitForWindowActive(bench->form.get()));
         const QByteArray vcd = fileBytes(path);
         const QByteArray head = vcd.left(vcd.indexOf("$timescale"));
         QVERIFY(head.startsWith("$version Orvale Simulator "));
         QCOMPARE(vcd.mid(head.size()),
-                 QByteArray("$timescale 1 us $end\n"
-                            "$scope module board $end\n"
-                            "$var wire 1 ! lamp1 $end\n"
-                            "$var wire 1 \" lamp2 $end\n"
-                            "$var wire 1 # lamp3 $end\n"
-                            "$var wire 1 $ lamp4 $end\n"
-                            "$var wire 16 % dac [15:0] $end\n"
-                            "$upscope $end\n"
-                            "$enddefinitions $end\n"
-                            "#0\n$dumpvars\n0!\n0\"\n0#\n0$\nb0000000000000000 %\n$end\n"
-                            "#1000\n1!\n"
-                            "#2000\nb0000000001100100 %\n"
-                            "#3000\n1#\n"
-                            "#5000\n0!\n"
-                            "#6000\nb1111111111111011 %\n"));
+                 QByteArray(kBoardTraceDefinitions) + QByteArray("#1000\n1!\n"
+                                                                 "#2000\nb0000000001100100 %\n"
+                                                                 "#3000\n1#\n"
+                                                                 "#5000\n0!\n"
+                                                                 "#6000\nb1111111111111011 %\n"));
         // A new run starts a new record from the board as it is: lamp 3 is
         // still on, the DAC at -5.
         bench->loadProgram("CLRB 3\r\nEND");
@@ -257,7 +240,7 @@ private slots:
         bench->loadProgram("SETB 1\r\nDAC 50\r\nEND");
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), rsReset);
-        bench->form->debugAids().BoardTimeline1->trigger();
+        probe(bench->form->debugAids()).timelineAction()->trigger();
         BoardTimeline* chart = bench->form->debugAids().timeline();
         QVERIFY(chart != nullptr && chart->isVisible());
         const QImage image = chart->grab().toImage();

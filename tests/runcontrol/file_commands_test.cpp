@@ -10,19 +10,12 @@
 using namespace orvale;
 using namespace orvale::testing;
 
-class FileCommandsTest : public QObject {
+class FileCommandsTest : public WorkbenchTest {
     Q_OBJECT
-    std::unique_ptr<Workbench> bench;
 
     QString title() { return bench->form->windowTitle(); }
 
 private slots:
-    void init() {
-        bench = std::make_unique<Workbench>();
-        QVERIFY(bench->ok);
-    }
-    void cleanup() { bench.reset(); }
-
     void saveAddsBasOnlyWhenMissing_data() {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
@@ -40,14 +33,14 @@ private slots:
         QFETCH(QString, written);
         bench->typeProgram("PRINT 1");
         chooseFile(bench->path(chosen));
-        bench->form->SpeedButton5->click(); // Save
+        probe(bench->form).saveButton()->click(); // Save
         QCOMPARE(fileBytes(bench->path(written)), QByteArray("PRINT 1"));
         QCOMPARE(title(), "Orvale Simulator - " + bench->path(written));
         QCOMPARE(bench->form->fileName(), bench->path(written));
         QCOMPARE(bench->state(), rsModified); // Save does not reload
         // Saved again unchanged: the pre-filled name gets no second ".bas".
         chooseFile(QString()); // the dialog as pre-filled
-        bench->form->Save1->trigger();
+        probe(bench->form).saveAction()->trigger();
         QCOMPARE(QDir(bench->folder.path()).entryList(QDir::Files).filter(".bas.bas"),
                  QStringList());
     }
@@ -55,7 +48,7 @@ private slots:
     void saveAsKeepsNameAndTitle() {
         bench->typeProgram("PRINT 2");
         chooseFile(bench->path("plain"));
-        bench->form->Saveas1->trigger();
+        probe(bench->form).saveAsAction()->trigger();
         QCOMPARE(fileBytes(bench->path("plain")), QByteArray("PRINT 2"));
         QCOMPARE(bench->form->fileName(), bench->path("plain"));
         QCOMPARE(title(), QStringLiteral("Orvale Simulator"));
@@ -80,22 +73,22 @@ private slots:
         const QString name = bench->path("in.bas");
         writeFile(name, content);
         chooseFile(name);
-        bench->form->SpeedButton6->click(); // Open
+        probe(bench->form).openButton()->click(); // Open
         QCOMPARE(bench->state(), rsReset);
         QCOMPARE(title(), "Orvale Simulator - " + name);
-        QCOMPARE(bench->form->SynEdit1->lines(),
+        QCOMPARE(probe(bench->form).editor()->lines(),
                  content.count('\n') + content.count('\r') - content.count("\r\n") + 1);
         // Edited and saved back: the same bytes and line ends.
-        bench->form->SynEdit1->setFocus();
-        QTest::keyClick(bench->form->SynEdit1, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(bench->form->SynEdit1, "X");
-        QTest::keyClick(bench->form->SynEdit1, Qt::Key_Backspace);
+        probe(bench->form).editor()->setFocus();
+        QTest::keyClick(probe(bench->form).editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(probe(bench->form).editor(), "X");
+        QTest::keyClick(probe(bench->form).editor(), Qt::Key_Backspace);
         chooseFile(bench->path("out.bas"));
-        bench->form->Save1->trigger();
+        probe(bench->form).saveAction()->trigger();
         QCOMPARE(fileBytes(bench->path("out.bas")), content);
         // Reopened: still the same.
         chooseFile(bench->path("out.bas"));
-        bench->form->Fileopen1->trigger();
+        probe(bench->form).openAction()->trigger();
         QCOMPARE(bench->form->editorBytes(), content);
     }
 
@@ -103,7 +96,7 @@ private slots:
         const QString name = bench->path("lf.bas");
         writeFile(name, "A=1\nB=2\nEND");
         chooseFile(name);
-        bench->form->Fileopen1->trigger();
+        probe(bench->form).openAction()->trigger();
         QCOMPARE(bench->state(), rsReset);
         bench->press(Qt::Key_F8);
         QTRY_VERIFY(bench->run().paused());
@@ -123,7 +116,7 @@ private slots:
         MessageBoxAnswer error;
         chooseFile(bench->path("file/prog.bas"));
         // Through the event loop, whose error box shows what a handler throws.
-        QTest::mouseClick(bench->form->SpeedButton5, Qt::LeftButton);
+        QTest::mouseClick(probe(bench->form).saveButton(), Qt::LeftButton);
         QTRY_VERIFY(error.seen());
         QVERIFY(error.text().contains("Cannot create file"));
         QCOMPARE(bench->form->fileName(), QStringLiteral("NoName.Bas")); // the command stopped
@@ -138,7 +131,8 @@ private slots:
         bench->typeProgram("NEW");
         MessageBoxAnswer error;
         chooseFile(name);
-        QTimer::singleShot(0, bench->form.get(), [this] { bench->form->Saveas1->trigger(); });
+        QTimer::singleShot(0, bench->form.get(),
+                           [this] { probe(bench->form).saveAsAction()->trigger(); });
         QTRY_VERIFY(error.seen());
         QCOMPARE(fileBytes(name), QByteArray("OLD"));
         QFile::setPermissions(bench->path("ro"),
@@ -147,14 +141,14 @@ private slots:
 
     void newWritesCurrentFileThenForgetsIt() {
         bench->typeProgram("PRINT 4");
-        bench->form->New1->trigger(); // written to NoName.Bas: nothing is asked
+        probe(bench->form).newAction()->trigger(); // written to NoName.Bas: nothing is asked
         QCOMPARE(fileBytes(bench->path("NoName.Bas")), QByteArray("PRINT 4"));
-        QCOMPARE(bench->form->SynEdit1->text(), QString());
+        QCOMPARE(probe(bench->form).editor()->text(), QString());
         QCOMPARE(bench->form->fileName(), QString());
         QCOMPARE(bench->state(), rsIdle);
         // Unchanged text and no file: the second New writes nothing, asks nothing.
         QFile::remove(bench->path("NoName.Bas"));
-        bench->form->New1->trigger();
+        probe(bench->form).newAction()->trigger();
         QVERIFY(!QFileInfo::exists(bench->path("NoName.Bas")));
     }
 
@@ -175,19 +169,20 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, textKept);
         writeFile(bench->path("other.bas"), "OTHER");
-        if (command == "New") bench->form->New1->trigger(); // no file name from here on
+        if (command == "New")
+            probe(bench->form).newAction()->trigger(); // no file name from here on
         bench->typeProgram("MINE");
         QString question;
         answerQuestion(QMessageBox::StandardButton(answer), &question);
         if (answer == QMessageBox::Save) chooseFile(bench->path("kept.bas"));
         if (command == "Open" && answer != QMessageBox::Cancel)
             chooseFile(bench->path("other.bas"));
-        if (command == "New") bench->form->New1->trigger();
-        if (command == "Open") bench->form->Fileopen1->trigger();
-        if (command == "Exit") bench->form->Exit1->trigger();
+        if (command == "New") probe(bench->form).newAction()->trigger();
+        if (command == "Open") probe(bench->form).openAction()->trigger();
+        if (command == "Exit") probe(bench->form).exitAction()->trigger();
         if (command == "Close") QVERIFY(!bench->form->close());
         QVERIFY(question.contains("save the changes"));
-        QCOMPARE(bench->form->SynEdit1->text() == "MINE", textKept);
+        QCOMPARE(probe(bench->form).editor()->text() == "MINE", textKept);
         QCOMPARE(bench->form->isVisible(), true);
         if (answer == QMessageBox::Save)
             QCOMPARE(fileBytes(bench->path("kept.bas")), QByteArray("MINE"));
@@ -199,29 +194,29 @@ private slots:
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), rsRunning);
         chooseFile(bench->path("next.bas"));
-        bench->form->Fileopen1->trigger();
+        probe(bench->form).openAction()->trigger();
         QCOMPARE(bench->state(), rsReset);
-        QVERIFY(!bench->run().run_alive());
-        QCOMPARE(bench->run().loads_under_live_run(), 0);
+        QVERIFY(!bench->run().runAlive());
+        QCOMPARE(bench->run().loadsUnderLiveRun(), 0);
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->variable(1), QStringLiteral("5"));
         QTRY_COMPARE(bench->state(), rsReset);
-        QCOMPARE(bench->run().most_threads_alive(), 1);
+        QCOMPARE(bench->run().mostThreadsAlive(), 1);
     }
 
     void openOfMissingFileShowsErrorAndChangesNothing() {
         bench->loadProgram("PRINT 6");
         MessageBoxAnswer error;
         chooseFile(bench->path("missing.bas"));
-        QTest::mouseClick(bench->form->SpeedButton6, Qt::LeftButton);
+        QTest::mouseClick(probe(bench->form).openButton(), Qt::LeftButton);
         QTRY_VERIFY(error.seen());
-        QCOMPARE(bench->form->SynEdit1->text(), QStringLiteral("PRINT 6"));
+        QCOMPARE(probe(bench->form).editor()->text(), QStringLiteral("PRINT 6"));
         QCOMPARE(bench->state(), rsReset);
     }
 };
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
+    Application app(argc, argv);
     FileCommandsTest test;
     return QTest::qExec(&test, argc, argv);
 }

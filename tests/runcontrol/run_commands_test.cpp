@@ -14,10 +14,8 @@ const QByteArray BROKEN = "A=1\r\nGOTO 99";
 
 Q_DECLARE_METATYPE(orvale::TRunState)
 
-class RunCommandsTest : public QObject {
+class RunCommandsTest : public WorkbenchTest {
     Q_OBJECT
-
-    std::unique_ptr<Workbench> bench;
 
     // Brings the workbench into a state from the table's first column.
     void reach(const QString& start) {
@@ -41,20 +39,14 @@ class RunCommandsTest : public QObject {
 
     void doCommand(const QString& name) {
         if (name == "key")
-            QTest::keyClick(bench->form->SynEdit1, Qt::Key_Right);
+            QTest::keyClick(probe(bench->form).editor(), Qt::Key_Right);
         else if (name == "New")
-            bench->form->New1->trigger();
+            probe(bench->form).newAction()->trigger();
         else
             bench->press(QKeySequence(name)[0].key());
     }
 
 private slots:
-    void init() {
-        bench = std::make_unique<Workbench>();
-        QVERIFY(bench->ok);
-    }
-    void cleanup() { bench.reset(); }
-
     void transitions_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("command");
@@ -63,7 +55,7 @@ private slots:
         QTest::addColumn<QString>("thread"); // after the command: none, running, paused
         QTest::addColumn<int>("selection");
         QTest::addColumn<bool>("errorShown");
-        const int line = smLine, normal = smNormal;
+        const int line = int(SelectionMode::Lines), normal = int(SelectionMode::Characters);
         auto row = [](const char* start, const char* cmd, TRunState expected, int started,
                       const char* thread, int selection, bool error = false) {
             QTest::addRow("%s %s", start, cmd) << QString(start) << QString(cmd) << expected
@@ -112,43 +104,36 @@ private slots:
         QFETCH(int, selection);
         QFETCH(bool, errorShown);
         reach(start);
-        const int before = bench->run().threads_started();
+        const int before = bench->run().threadsStarted();
         doCommand(command);
         QTRY_COMPARE(bench->state(), expected);
-        QCOMPARE(bench->run().threads_started() - before, started);
-        if (thread == "none") QTRY_VERIFY(!bench->run().run_alive());
-        if (thread == "running") QTRY_VERIFY(bench->run().run_alive() && !bench->run().paused());
+        QCOMPARE(bench->run().threadsStarted() - before, started);
+        if (thread == "none") QTRY_VERIFY(!bench->run().runAlive());
+        if (thread == "running") QTRY_VERIFY(bench->run().runAlive() && !bench->run().paused());
         if (thread == "paused") QTRY_VERIFY(bench->run().paused());
-        QCOMPARE(int(selection_mode(bench->form->SynEdit1)), selection);
+        QCOMPARE(int(selection_mode(probe(bench->form).editor())), selection);
         QCOMPARE(!bench->errorPanel().isEmpty(), errorShown);
-        QVERIFY(bench->run().most_threads_alive() <= 1);
+        QVERIFY(bench->run().mostThreadsAlive() <= 1);
     }
 };
 
-class RunScenariosTest : public QObject {
+class RunScenariosTest : public WorkbenchTest {
     Q_OBJECT
-    std::unique_ptr<Workbench> bench;
 
 private slots:
-    void init() {
-        bench = std::make_unique<Workbench>();
-        QVERIFY(bench->ok);
-    }
-    void cleanup() { bench.reset(); }
-
     void runsToEndAndRunsAgain() {
         bench->typeProgram("A=7\r\nPRINT \"HI\"\r\nEND");
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->console().count("HI"), 1);
         QTRY_COMPARE(bench->state(), rsReset);
-        QTRY_VERIFY(!bench->run().run_alive());
+        QTRY_VERIFY(!bench->run().runAlive());
         QCOMPARE(bench->variable(0), QStringLiteral("7"));
         // Typed text was saved to the current file before the run.
         QCOMPARE(fileBytes(bench->path("NoName.Bas")), QByteArray("A=7\r\nPRINT \"HI\"\r\nEND"));
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->console().count("HI"), 2);
         QTRY_COMPARE(bench->state(), rsReset);
-        QCOMPARE(bench->run().most_threads_alive(), 1);
+        QCOMPARE(bench->run().mostThreadsAlive(), 1);
     }
 
     void stepsOneStatementAtATime() {
@@ -168,7 +153,7 @@ private slots:
         bench->press(Qt::Key_F8);
         QTRY_COMPARE(bench->state(), rsReset);
         QCOMPARE(bench->variable(2), QStringLiteral("3"));
-        QCOMPARE(bench->run().threads_started(), 1);
+        QCOMPARE(bench->run().threadsStarted(), 1);
     }
 
     void stopPausesPrintingLoopAndRunContinues() {
@@ -187,23 +172,23 @@ private slots:
         }
         bench->press(Qt::Key_F4);
         QTRY_COMPARE(bench->state(), rsReset);
-        QVERIFY(!bench->run().run_alive());
-        QCOMPARE(bench->run().threads_started(), 1);
+        QVERIFY(!bench->run().runAlive());
+        QCOMPARE(bench->run().threadsStarted(), 1);
     }
 
     void windowStaysResponsiveWhileRunning() {
         bench->loadProgram("10 PRINT \"Y\";\r\nGOTO 10");
         bench->press(Qt::Key_F9);
         QTRY_VERIFY(bench->console().join("").count('Y') > 50);
-        bench->form->devices().CheckBox1->click();
-        QVERIFY(bench->form->devices().read_input(126));
-        bench->form->SpeedButton7->click(); // Clear Console
+        probe(bench->form->devices()).rxBox()->click();
+        QVERIFY(bench->form->devices().readInput(126));
+        probe(bench->form).clearConsoleButton()->click(); // Clear Console
         // The program goes on printing at full speed meanwhile: the banner at
         // the top shows the clear, however many lines follow it by now.
         const auto bannerLine = [&] { return bench->form->consoleModel().lines(9, 1).at(0); };
         QTRY_COMPARE(bannerLine(), std::string("Orvale Console"));
         QCOMPARE(bench->state(), rsRunning);
-        bench->form->SpeedButton3->click(); // Stop
+        probe(bench->form).stopButton()->click(); // Stop
         QCOMPARE(bench->state(), rsStopped);
     }
 
@@ -240,7 +225,7 @@ private slots:
         QFETCH(TRunState, state);
         QFETCH(QString, echo);
         bench->loadProgram(program);
-        bench->form->devices().CheckBox1->setChecked(true);
+        probe(bench->form->devices()).rxBox()->setChecked(true);
         for (const QString& answer : answers) {
             if (answer == "!")
                 answerInput(QString());
@@ -258,7 +243,7 @@ private slots:
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), state);
         QTRY_COMPARE(bench->variable(0), value);
-        QVERIFY(!bench->form->devices().read_input(126)); // the RX bit is cleared
+        QVERIFY(!bench->form->devices().readInput(126)); // the RX bit is cleared
         // The typed line is echoed after the prompt; a cancel echoes nothing.
         const QStringList prompts = bench->console().filter(QRegularExpression("^\\? "));
         QCOMPARE(prompts.size(), program.startsWith("INPUT A") ? 1 : 0);
@@ -277,13 +262,13 @@ private slots:
         QTRY_COMPARE(bench->state(), rsReset);
         QVERIFY(bench->console().contains("ERROR:7,2"));
         // Fix the program: the key clears the panel, Run saves and runs it.
-        bench->form->SynEdit1->setFocus();
-        QTest::keyClick(bench->form->SynEdit1, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(bench->form->SynEdit1, Qt::Key_Return);
-        QTest::keyClicks(bench->form->SynEdit1, "99 END");
+        probe(bench->form).editor()->setFocus();
+        QTest::keyClick(probe(bench->form).editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(probe(bench->form).editor(), Qt::Key_Return);
+        QTest::keyClicks(probe(bench->form).editor(), "99 END");
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), rsReset);
-        QTRY_VERIFY(!bench->run().run_alive());
+        QTRY_VERIFY(!bench->run().runAlive());
         QCOMPARE(bench->errorPanel(), QString());
     }
 
@@ -291,17 +276,17 @@ private slots:
         bench->loadProgram("A=1\r\nB=2");
         bench->press(Qt::Key_F8);
         QTRY_VERIFY(bench->run().paused());
-        bench->form->SynEdit1->setFocus();
-        QTest::keyClick(bench->form->SynEdit1, Qt::Key_End, Qt::ControlModifier);
+        probe(bench->form).editor()->setFocus();
+        QTest::keyClick(probe(bench->form).editor(), Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(bench->state(), rsModified);
-        QTRY_VERIFY(!bench->run().run_alive());
-        QTest::keyClick(bench->form->SynEdit1, Qt::Key_Return);
-        QTest::keyClicks(bench->form->SynEdit1, "C=3");
+        QTRY_VERIFY(!bench->run().runAlive());
+        QTest::keyClick(probe(bench->form).editor(), Qt::Key_Return);
+        QTest::keyClicks(probe(bench->form).editor(), "C=3");
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), rsReset);
         QTRY_COMPARE(bench->variable(2), QStringLiteral("3"));
         QCOMPARE(fileBytes(bench->path("NoName.Bas")), QByteArray("A=1\r\nB=2\r\nC=3"));
-        QCOMPARE(bench->run().loads_under_live_run(), 0);
+        QCOMPARE(bench->run().loadsUnderLiveRun(), 0);
     }
 
     void stopEndRequestThenRunStartsFresh() {
@@ -312,17 +297,17 @@ private slots:
         QTRY_VERIFY(bench->console().contains("D"));
         bench->press(Qt::Key_F2);
         QTRY_COMPARE(bench->state(), rsStopped);
-        QTRY_VERIFY(!bench->run().run_alive()); // the DELAY was cut short
+        QTRY_VERIFY(!bench->run().runAlive()); // the DELAY was cut short
         QVERIFY(!bench->run().paused());
         bench->press(Qt::Key_F8); // a fresh run, paused at its first statement
         QTRY_VERIFY(bench->run().paused());
-        QCOMPARE(bench->run().threads_started(), 2);
-        QCOMPARE(bench->run().most_threads_alive(), 1);
+        QCOMPARE(bench->run().threadsStarted(), 2);
+        QCOMPARE(bench->run().mostThreadsAlive(), 1);
     }
 };
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
+    Application app(argc, argv);
     int status = 0;
     {
         RunCommandsTest commands;

@@ -60,7 +60,7 @@ private:
 
 #define ORVALE_TEST_MAIN(TestObject)                                                               \
     int main(int argc, char** argv) {                                                              \
-        orvale::TApplication app(argc, argv);                                                      \
+        orvale::Application app(argc, argv);                                                       \
         TestObject test;                                                                           \
         return QTest::qExec(&test, argc, argv);                                                    \
     }

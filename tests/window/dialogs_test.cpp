@@ -1,7 +1,8 @@
 // The input dialog's two layouts and its keys, and the About box.
-#include "Inputfrm.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "AboutDialog.h"
+#include "InputDialog.h"
+#include "MainWindow.h"
+#include "MainWindowProbe.h"
 #include "WindowTestSupport.h"
 
 #include <QLabel>
@@ -17,12 +18,12 @@ using namespace orvale;
 namespace {
 
 // Shows the dialog modally and, once it is up, lets `act` drive it.
-int showModalAndDo(TInputForm& dialog, const std::function<void()>& act) {
+int showModalAndDo(InputDialog& dialog, const std::function<void()>& act) {
     QTimer::singleShot(0, &dialog, [&dialog, act] {
         QTRY_VERIFY(dialog.isVisible());
         act();
     });
-    return dialog.ShowModal();
+    return dialog.showModal();
 }
 
 } // namespace
@@ -43,26 +44,26 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, prompt);
         QFETCH(bool, fieldAndButtons);
-        TInputForm dialog;
+        InputDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Input"));
         QCOMPARE(dialog.size(), QSize(298, 83));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
-        QCOMPARE(dialog.Button1->text(), QStringLiteral("Acept Value"));
-        QCOMPARE(dialog.Button2->text(), QStringLiteral("Stop && Exit"));
-        dialog.pending_input_kind = kind;
+        QCOMPARE(probe(dialog).acceptButton()->text(), QStringLiteral("Acept Value"));
+        QCOMPARE(probe(dialog).stopExitButton()->text(), QStringLiteral("Stop && Exit"));
+        dialog.setRequest(kind);
         bool checked = false;
         const int result = showModalAndDo(dialog, [&] {
-            QCOMPARE(dialog.Label1->text(), prompt);
-            QVERIFY(dialog.Label1->alignment() & Qt::AlignHCenter);
-            QCOMPARE(dialog.Edit1->isVisible(), fieldAndButtons);
-            QCOMPARE(dialog.Button1->isVisible(), fieldAndButtons);
-            QCOMPARE(dialog.Button2->isVisible(), fieldAndButtons);
-            if (fieldAndButtons) QTRY_VERIFY(dialog.Edit1->hasFocus());
+            QCOMPARE(probe(dialog).promptLabel()->text(), prompt);
+            QVERIFY(probe(dialog).promptLabel()->alignment() & Qt::AlignHCenter);
+            QCOMPARE(probe(dialog).answerField()->isVisible(), fieldAndButtons);
+            QCOMPARE(probe(dialog).acceptButton()->isVisible(), fieldAndButtons);
+            QCOMPARE(probe(dialog).stopExitButton()->isVisible(), fieldAndButtons);
+            if (fieldAndButtons) QTRY_VERIFY(probe(dialog).answerField()->hasFocus());
             checked = true;
-            dialog.Button2Click();
+            dialog.stopAndExit();
         });
         QVERIFY(checked);
-        QCOMPARE(result, int(mrCancel));
+        QCOMPARE(result, int(InputDialog::Cancelled));
     }
 
     void inputKeys_data() {
@@ -73,17 +74,19 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("text"); // the field afterwards
         const int none = Qt::NoModifier;
-        QTest::newRow("key A") << ReqKeyInput << "A" << 0 << none << int(mrOk) << "A";
-        QTest::newRow("key Enter is 13")
-            << ReqKeyInput << "" << int(Qt::Key_Return) << none << int(mrOk) << "\r";
-        QTest::newRow("key Escape is 27")
-            << ReqKeyInput << "" << int(Qt::Key_Escape) << none << int(mrOk) << "\x1b";
-        QTest::newRow("key Ctrl+C cancels") << ReqKeyInput << "" << int(Qt::Key_C)
-                                            << int(Qt::ControlModifier) << int(mrCancel) << "";
-        QTest::newRow("line 12 Enter")
-            << ReqLineInput << "12" << int(Qt::Key_Return) << none << int(mrOk) << "12";
-        QTest::newRow("line empty Enter")
-            << ReqLineInput << "" << int(Qt::Key_Return) << none << int(mrOk) << "";
+        QTest::newRow("key A") << ReqKeyInput << "A" << 0 << none << int(InputDialog::Answered)
+                               << "A";
+        QTest::newRow("key Enter is 13") << ReqKeyInput << "" << int(Qt::Key_Return) << none
+                                         << int(InputDialog::Answered) << "\r";
+        QTest::newRow("key Escape is 27") << ReqKeyInput << "" << int(Qt::Key_Escape) << none
+                                          << int(InputDialog::Answered) << "\x1b";
+        QTest::newRow("key Ctrl+C cancels")
+            << ReqKeyInput << "" << int(Qt::Key_C) << int(Qt::ControlModifier)
+            << int(InputDialog::Cancelled) << "";
+        QTest::newRow("line 12 Enter") << ReqLineInput << "12" << int(Qt::Key_Return) << none
+                                       << int(InputDialog::Answered) << "12";
+        QTest::newRow("line empty Enter") << ReqLineInput << "" << int(Qt::Key_Return) << none
+                                          << int(InputDialog::Answered) << "";
     }
     void inputKeys() {
         QFETCH(int, kind);
@@ -92,54 +95,52 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(int, result);
         QFETCH(QString, text);
-        TInputForm dialog;
-        dialog.pending_input_kind = kind;
-        dialog.Edit1->clear();
+        InputDialog dialog;
+        dialog.setRequest(kind);
+        probe(dialog).answerField()->clear();
         const int got = showModalAndDo(dialog, [&] {
-            if (kind == ReqLineInput) QTRY_VERIFY(dialog.Edit1->hasFocus());
+            if (kind == ReqLineInput) QTRY_VERIFY(probe(dialog).answerField()->hasFocus());
             QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
             if (!typed.isEmpty()) QTest::keyClicks(target, typed);
             if (key != 0) QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         });
         QCOMPARE(got, result);
-        QCOMPARE(dialog.Edit1->text(), text);
+        QCOMPARE(probe(dialog).answerField()->text(), text);
     }
 
     void lineRequestIgnoresEscapeAndCtrlC() {
-        TInputForm dialog;
-        dialog.pending_input_kind = ReqLineInput;
+        InputDialog dialog;
+        dialog.setRequest(ReqLineInput);
         bool stillOpen = false;
         const int got = showModalAndDo(dialog, [&] {
-            QTRY_VERIFY(dialog.Edit1->hasFocus());
-            QTest::keyClick(dialog.Edit1, Qt::Key_Escape);
-            QTest::keyClick(dialog.Edit1, Qt::Key_C, Qt::ControlModifier);
+            QTRY_VERIFY(probe(dialog).answerField()->hasFocus());
+            QTest::keyClick(probe(dialog).answerField(), Qt::Key_Escape);
+            QTest::keyClick(probe(dialog).answerField(), Qt::Key_C, Qt::ControlModifier);
             stillOpen = dialog.isVisible();
-            QTest::keyClicks(dialog.Edit1, QStringLiteral("5"));
-            QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+            QTest::keyClicks(probe(dialog).answerField(), QStringLiteral("5"));
+            QTest::mouseClick(probe(dialog).acceptButton(), Qt::LeftButton);
         });
         QVERIFY(stillOpen);
-        QCOMPARE(got, int(mrOk));
-        QCOMPARE(dialog.Edit1->text(), QStringLiteral("5"));
+        QCOMPARE(got, int(InputDialog::Answered));
+        QCOMPARE(probe(dialog).answerField()->text(), QStringLiteral("5"));
     }
 
     void aboutBox() {
-        TMainForm form;
-        TForm2 about(&form);
-        Form2 = &about;
+        MainWindow form;
+        AboutDialog& about = probe(form).aboutDialog();
         QString title, interpreter;
         QTimer::singleShot(0, &about, [&] {
             QTRY_VERIFY(about.isVisible());
-            title = about.Label1->text();
-            interpreter = about.Label2->text();
-            QTest::mouseClick(about.Button1, Qt::LeftButton);
+            title = probe(about).simulatorVersionLabel()->text();
+            interpreter = probe(about).interpreterVersionLabel()->text();
+            QTest::mouseClick(probe(about).okButton(), Qt::LeftButton);
         });
-        form.About1Click();
-        Form2 = nullptr;
+        form.showAbout();
         QCOMPARE(title, QStringLiteral(" Orvale Simulator Ver.1.2 "));
         QCOMPARE(interpreter, QStringLiteral(" Interpreter version 1.5A "));
         QVERIFY(!about.isVisible());
-        QVERIFY(about.Memo1->isReadOnly());
-        QVERIFY(!about.Memo1->toPlainText().isEmpty());
+        QVERIFY(probe(about).credits()->isReadOnly());
+        QVERIFY(!probe(about).credits()->toPlainText().isEmpty());
     }
 };
 

@@ -4,7 +4,10 @@
 #include "ConsoleView.h"
 #include "DevicePanel.h"
 #include "StatusBar.h"
-#include "Unit1.h"
+#include "MainWindow.h"
+#include "MainWindowProbe.h"
+#include "WindowBoard.h"
+#include "runcontrol/RunControl.h"
 #include "VariablesGrid.h"
 #include "WindowTestSupport.h"
 
@@ -27,9 +30,9 @@ using orvale::testing::on_worker_thread;
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
 
-    QStringList consoleViewLines() const { return form->Console->shownLines(); }
+    QStringList consoleViewLines() const { return probe(form).console()->shownLines(); }
     QStringList consoleModelLines() const {
         QStringList lines;
         for (const std::string& line : form->consoleModel().lines())
@@ -38,7 +41,7 @@ class MainWindowTest : public QObject {
     }
     // Edits the value cell of `row` the way a user does: select, type, Enter.
     void typeIntoGrid(int row, const QString& text) {
-        TStringGrid* grid = form->StringGrid1;
+        VariablesGrid* grid = probe(form).variablesGrid();
         grid->setFocus();
         grid->setCurrentCell(row, 1);
         // The first key opens the cell editor, the others go to it.
@@ -51,7 +54,7 @@ class MainWindowTest : public QObject {
 
 private slots:
     void init() {
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<MainWindow>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -60,7 +63,7 @@ private slots:
     void firstShow() {
         QCOMPARE(form->windowTitle(), QStringLiteral("Orvale Simulator"));
         QCOMPARE(form->centralWidget()->size(), QSize(601, 443));
-        QCOMPARE(form->SynEdit1->text(), QString());
+        QCOMPARE(probe(form).editor()->text(), QString());
         QCOMPARE(form->fileName(), QStringLiteral("NoName.Bas"));
 
         QStringList banner;
@@ -70,114 +73,117 @@ private slots:
         QCOMPARE(consoleViewLines(), banner);
         QCOMPARE(form->consoleModel().console_line(), 13);
         // The banner's last line is in view.
-        QScrollBar* bar = form->Console->verticalScrollBar();
+        QScrollBar* bar = probe(form).console()->verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
 
         for (int row = 0; row < 26; ++row) {
-            QCOMPARE(form->StringGrid1->cellText(0, row),
+            QCOMPARE(probe(form).variablesGrid()->cellText(0, row),
                      QStringLiteral("     %1 = ").arg(QChar(u'A' + row)));
-            QCOMPARE(form->StringGrid1->cellText(1, row), QStringLiteral("     0"));
+            QCOMPARE(probe(form).variablesGrid()->cellText(1, row), QStringLiteral("     0"));
         }
         for (int n = 1; n <= 4; ++n) {
-            QVERIFY(!form->devices().output_is_on(n));
-            QVERIFY(form->devices().off_pictures[n - 1]->isVisible());
+            QVERIFY(!form->devices().outputIsOn(n));
+            QVERIFY(probe(form->devices()).offPicture(n - 1)->isVisible());
         }
-        QCOMPARE(form->StatusBar1->panelText(0), QString());
-        QCOMPARE(form->StatusBar1->panelText(2), QString());
-        QTRY_COMPARE(form->StatusBar1->panelText(1), QStringLiteral("Idle"));
+        QCOMPARE(probe(form).statusBar()->panelText(0), QString());
+        QCOMPARE(probe(form).statusBar()->panelText(2), QString());
+        QTRY_COMPARE(probe(form).statusBar()->panelText(1), QStringLiteral("Idle"));
     }
 
     // Controls where the layout puts them, in the window's client pixels.
     void layout_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("SynEdit1") << "SynEdit1" << QRect(4, 4, 477, 189);
-        QTest::newRow("Panel5") << "Panel5" << QRect(4, 196, 41, 225);
-        QTest::newRow("Panel1") << "Panel1" << QRect(48, 196, 85, 53);
-        QTest::newRow("Panel2") << "Panel2" << QRect(136, 196, 81, 53);
-        QTest::newRow("Panel3") << "Panel3" << QRect(220, 196, 97, 53);
-        QTest::newRow("Panel4") << "Panel4" << QRect(320, 196, 57, 53);
-        QTest::newRow("Panel7") << "Panel7" << QRect(380, 196, 101, 53);
-        QTest::newRow("Console") << "Console" << QRect(48, 252, 433, 169);
-        QTest::newRow("Panel6") << "Panel6" << QRect(484, 4, 113, 421);
-        QTest::newRow("StatusBar1") << "StatusBar1" << QRect(0, 424, 601, 19);
-        QTest::newRow("SpeedButton2") << "SpeedButton2" << QRect(8, 68, 25, 25);
-        QTest::newRow("SpeedButton7") << "SpeedButton7" << QRect(8, 192, 24, 25);
+        QTest::newRow("editor") << "editor" << QRect(4, 4, 477, 189);
+        QTest::newRow("toolStrip") << "toolStrip" << QRect(4, 196, 41, 225);
+        QTest::newRow("outputsPanel") << "outputsPanel" << QRect(48, 196, 85, 53);
+        QTest::newRow("inputsPanel") << "inputsPanel" << QRect(136, 196, 81, 53);
+        QTest::newRow("adcPanel") << "adcPanel" << QRect(220, 196, 97, 53);
+        QTest::newRow("dacPanel") << "dacPanel" << QRect(320, 196, 57, 53);
+        QTest::newRow("rxPanel") << "rxPanel" << QRect(380, 196, 101, 53);
+        QTest::newRow("console") << "console" << QRect(48, 252, 433, 169);
+        QTest::newRow("variablesPanel") << "variablesPanel" << QRect(484, 4, 113, 421);
+        QTest::newRow("statusBar") << "statusBar" << QRect(0, 424, 601, 19);
+        QTest::newRow("runButton") << "runButton" << QRect(8, 68, 25, 25);
+        QTest::newRow("clearConsoleButton") << "clearConsoleButton" << QRect(8, 192, 24, 25);
     }
     void layout() {
         QFETCH(QString, control);
         QFETCH(QRect, expected);
         const std::map<QString, QWidget*> controls = {
-            {"SynEdit1", form->SynEdit1},
-            {"Panel5", form->Panel5},
-            {"Panel1", form->devices().Panel1},
-            {"Panel2", form->devices().Panel2},
-            {"Panel3", form->devices().Panel3},
-            {"Panel4", form->devices().Panel4},
-            {"Panel7", form->devices().Panel7},
-            {"Console", form->Console},
-            {"Panel6", form->Panel6},
-            {"StatusBar1", form->StatusBar1},
-            {"SpeedButton2", form->SpeedButton2},
-            {"SpeedButton7", form->SpeedButton7},
+            {"editor", probe(form).editor()},
+            {"toolStrip", probe(form).toolStrip()},
+            {"outputsPanel", probe(form->devices()).outputsPanel()},
+            {"inputsPanel", probe(form->devices()).inputsPanel()},
+            {"adcPanel", probe(form->devices()).adcPanel()},
+            {"dacPanel", probe(form->devices()).dacPanel()},
+            {"rxPanel", probe(form->devices()).rxPanel()},
+            {"console", probe(form).console()},
+            {"variablesPanel", probe(form).variablesPanel()},
+            {"statusBar", probe(form).statusBar()},
+            {"runButton", probe(form).runButton()},
+            {"clearConsoleButton", probe(form).clearConsoleButton()},
         };
         QCOMPARE(controls.at(control)->geometry(), expected);
     }
 
     void toolButtonsAndShortcuts() {
-        QCOMPARE(form->SpeedButton2->toolTip(), QStringLiteral("Run (F9)"));
-        QCOMPARE(form->SpeedButton1->toolTip(), QStringLiteral("Reset & Reload (F4)"));
+        QCOMPARE(probe(form).runButton()->toolTip(), QStringLiteral("Run (F9)"));
+        QCOMPARE(probe(form).resetButton()->toolTip(), QStringLiteral("Reset & Reload (F4)"));
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->SynEdit1->setFocus();
-        QTRY_VERIFY(form->SynEdit1->hasFocus());
-        const std::pair<Qt::Key, QAction*> keys[] = {{Qt::Key_F9, form->Run1},
-                                                     {Qt::Key_F2, form->Stop1},
-                                                     {Qt::Key_F8, form->Step1},
-                                                     {Qt::Key_F4, form->Reset1}};
+        probe(form).editor()->setFocus();
+        QTRY_VERIFY(probe(form).editor()->hasFocus());
+        const std::pair<Qt::Key, QAction*> keys[] = {{Qt::Key_F9, probe(form).runAction()},
+                                                     {Qt::Key_F2, probe(form).stopAction()},
+                                                     {Qt::Key_F8, probe(form).stepAction()},
+                                                     {Qt::Key_F4, probe(form).resetAction()}};
         for (const auto& [key, action] : keys) {
             QSignalSpy spy(action, &QAction::triggered);
             QTest::keyClick(QApplication::focusWidget(), key);
             QCOMPARE(spy.count(), 1);
         }
-        QCOMPARE(form->SynEdit1->text(), QString()); // the keys did not reach the editor
+        QCOMPARE(probe(form).editor()->text(), QString()); // the keys did not reach the editor
     }
 
     void editorTakesClicksAndTypingInLineMode() {
-        QCOMPARE(selection_mode(form->SynEdit1), smLine);
+        QCOMPARE(selection_mode(probe(form).editor()), SelectionMode::Lines);
         // Lime on black for unstyled text (Scintilla colours are 0xBBGGRR).
         for (unsigned long style : {0UL, 32UL}) {
-            QCOMPARE(form->SynEdit1->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style),
-                     0x00FF00L);
-            QCOMPARE(form->SynEdit1->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, style), 0L);
+            QCOMPARE(
+                probe(form).editor()->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style),
+                0x00FF00L);
+            QCOMPARE(
+                probe(form).editor()->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, style),
+                0L);
         }
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->SynEdit1->setFocus();
-        QTest::keyClicks(form->SynEdit1, QStringLiteral("ab"));
-        QTest::keyClick(form->SynEdit1, Qt::Key_Return);
-        QTest::keyClicks(form->SynEdit1, QStringLiteral("cd"));
-        QCOMPARE(form->SynEdit1->text(), QStringLiteral("ab\r\ncd"));
+        probe(form).editor()->setFocus();
+        QTest::keyClicks(probe(form).editor(), QStringLiteral("ab"));
+        QTest::keyClick(probe(form).editor(), Qt::Key_Return);
+        QTest::keyClicks(probe(form).editor(), QStringLiteral("cd"));
+        QCOMPARE(probe(form).editor()->text(), QStringLiteral("ab\r\ncd"));
         // Typing switched the editor to normal mode; a run switches back.
-        QCOMPARE(selection_mode(form->SynEdit1), smNormal);
-        set_selection_mode(form->SynEdit1, smLine);
+        QCOMPARE(selection_mode(probe(form).editor()), SelectionMode::Characters);
+        set_selection_mode(probe(form).editor(), SelectionMode::Lines);
         // Line mode widens a selection to the whole line; normal mode does not.
-        form->SynEdit1->setText(QStringLiteral("ab\r\ncd\r\nef"));
-        select_range(form->SynEdit1, 4, 1);
-        QCOMPARE(form->SynEdit1->selectedText(), QStringLiteral("cd\r\n"));
-        set_selection_mode(form->SynEdit1, smNormal);
-        select_range(form->SynEdit1, 4, 1);
-        QCOMPARE(form->SynEdit1->selectedText(), QStringLiteral("c"));
+        probe(form).editor()->setText(QStringLiteral("ab\r\ncd\r\nef"));
+        select_range(probe(form).editor(), 4, 1);
+        QCOMPARE(probe(form).editor()->selectedText(), QStringLiteral("cd\r\n"));
+        set_selection_mode(probe(form).editor(), SelectionMode::Characters);
+        select_range(probe(form).editor(), 4, 1);
+        QCOMPARE(probe(form).editor()->selectedText(), QStringLiteral("c"));
         // Latin-1: a high byte is one character.
-        form->SynEdit1->setText(QString::fromLatin1("\xE9"));
-        QCOMPARE(form->SynEdit1->length(), 1);
+        probe(form).editor()->setText(QString::fromLatin1("\xE9"));
+        QCOMPARE(probe(form).editor()->length(), 1);
     }
 
     void consoleWriteFromWorkerShowsInView() {
         int count = 0;
-        on_worker_thread([&] { count = form->host().console_write("HELLO\r\nWORLD"); });
+        on_worker_thread([&] { count = form->board().console_write("HELLO\r\nWORLD"); });
         QCOMPARE(count, 10);
         QTRY_COMPARE(consoleViewLines(), consoleModelLines());
         QCOMPARE(consoleViewLines().mid(13), (QStringList{"HELLO", "WORLD"}));
-        QScrollBar* bar = form->Console->verticalScrollBar();
+        QScrollBar* bar = probe(form).console()->verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
     }
 
@@ -186,12 +192,12 @@ private slots:
         std::atomic<int> after{0};
         std::thread worker([&] {
             while (after.load() < 300) {
-                form->host().console_write("0123456789\r\n");
+                form->board().console_write("0123456789\r\n");
                 if (cleared.load()) ++after;
             }
         });
         QTRY_VERIFY(form->consoleModel().lines().size() > 200);
-        form->SpeedButton7->click();
+        probe(form).clearConsoleButton()->click();
         cleared.store(true);
         while (after.load() < 300) QCoreApplication::processEvents();
         worker.join();
@@ -236,16 +242,16 @@ private slots:
         QCOMPARE(int(values.get(2)), stored);
         if (error.isEmpty()) {
             // The cell keeps the text as typed.
-            QTRY_VERIFY(!form->StringGrid1->isEditing());
-            QCOMPARE(form->StringGrid1->cellText(1, 2), typed);
+            QTRY_VERIFY(!probe(form).variablesGrid()->isEditing());
+            QCOMPARE(probe(form).variablesGrid()->cellText(1, 2), typed);
         }
     }
 
     void enterBeforeAnyEditIsEmptyTextError() {
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->StringGrid1->setFocus();
+        probe(form).variablesGrid()->setFocus();
         MessageBoxAnswer box;
-        QTest::keyClick(form->StringGrid1, Qt::Key_Return);
+        QTest::keyClick(probe(form).variablesGrid(), Qt::Key_Return);
         QVERIFY(box.seen());
         QCOMPARE(box.text(), QStringLiteral("'' is not a valid integer value"));
         // The window goes on after the error box.
@@ -256,34 +262,34 @@ private slots:
         Variables& values = form->interpreter().variables;
         values.set(0, -5);
         values.set(25, 32767);
-        on_worker_thread([&] { form->host().show_variables(values); });
-        QCOMPARE(form->StringGrid1->cellText(1, 0), QStringLiteral("-5"));
-        QCOMPARE(form->StringGrid1->cellText(1, 25), QStringLiteral("32767"));
-        QCOMPARE(form->StringGrid1->cellText(1, 1), QStringLiteral("0"));
-        QCOMPARE(form->StringGrid1->cellText(0, 25), QStringLiteral("     Z = "));
-        on_worker_thread([&] { form->host().clear_variables(values); });
+        on_worker_thread([&] { form->runControl().show_variables(values); });
+        QCOMPARE(probe(form).variablesGrid()->cellText(1, 0), QStringLiteral("-5"));
+        QCOMPARE(probe(form).variablesGrid()->cellText(1, 25), QStringLiteral("32767"));
+        QCOMPARE(probe(form).variablesGrid()->cellText(1, 1), QStringLiteral("0"));
+        QCOMPARE(probe(form).variablesGrid()->cellText(0, 25), QStringLiteral("     Z = "));
+        on_worker_thread([&] { form->runControl().clear_variables(values); });
         for (int row = 0; row < 26; ++row) {
             QCOMPARE(int(values.get(row)), 0);
-            QCOMPARE(form->StringGrid1->cellText(1, row), QStringLiteral("0"));
+            QCOMPARE(probe(form).variablesGrid()->cellText(1, row), QStringLiteral("0"));
         }
     }
 
     void lampsFromWorker() {
         DevicePanel& devices = form->devices();
         on_worker_thread([&] {
-            form->host().output_on(1);
-            form->host().output_on(4);
+            form->board().output_on(1);
+            form->board().output_on(4);
         });
-        QVERIFY(devices.output_is_on(1) && devices.output_is_on(4));
-        QVERIFY(!devices.output_is_on(2) && !devices.output_is_on(3));
+        QVERIFY(devices.outputIsOn(1) && devices.outputIsOn(4));
+        QVERIFY(!devices.outputIsOn(2) && !devices.outputIsOn(3));
         // Output 1 is the rightmost lamp, output 4 the leftmost.
-        QCOMPARE(devices.on_pictures[0]->x(), 56);
-        QCOMPARE(devices.on_pictures[3]->x(), 8);
-        QVERIFY(devices.on_pictures[0]->isVisible());
-        QVERIFY(devices.off_pictures[0]->isVisible()); // beneath, untouched
-        on_worker_thread([&] { form->host().output_off(1); });
-        QVERIFY(!devices.output_is_on(1));
-        QVERIFY(devices.output_is_on(4));
+        QCOMPARE(probe(devices).onPicture(0)->x(), 56);
+        QCOMPARE(probe(devices).onPicture(3)->x(), 8);
+        QVERIFY(probe(devices).onPicture(0)->isVisible());
+        QVERIFY(probe(devices).offPicture(0)->isVisible()); // beneath, untouched
+        on_worker_thread([&] { form->board().output_off(1); });
+        QVERIFY(!devices.outputIsOn(1));
+        QVERIFY(devices.outputIsOn(4));
     }
 
     void inputsFromWorker_data() {
@@ -301,16 +307,16 @@ private slots:
         QFETCH(int, input);
         QFETCH(bool, expected);
         DevicePanel& devices = form->devices();
-        QCOMPARE(devices.inputs[0]->objectName(), QStringLiteral("CheckBox8"));
-        QCOMPARE(devices.inputs[0]->x(), 56);
-        devices.inputs[0]->setChecked(true);
-        devices.inputs[3]->setChecked(true);
-        devices.CheckBox1->setChecked(true);
+        QCOMPARE(probe(devices).inputBox(0)->objectName(), QStringLiteral("input1"));
+        QCOMPARE(probe(devices).inputBox(0)->x(), 56);
+        probe(devices).inputBox(0)->setChecked(true);
+        probe(devices).inputBox(3)->setChecked(true);
+        probe(devices).rxBox()->setChecked(true);
         bool read = !expected;
-        on_worker_thread([&] { read = form->host().read_input(static_cast<std::int8_t>(input)); });
+        on_worker_thread([&] { read = form->board().read_input(static_cast<std::int8_t>(input)); });
         QCOMPARE(read, expected);
-        devices.CheckBox1->setChecked(false);
-        on_worker_thread([&] { read = form->host().read_input(126); });
+        probe(devices).rxBox()->setChecked(false);
+        on_worker_thread([&] { read = form->board().read_input(126); });
         QVERIFY(!read);
     }
 
@@ -332,12 +338,12 @@ private slots:
         QFETCH(int, value);
         QFETCH(QString, shown);
         DevicePanel& devices = form->devices();
-        QLineEdit* field = select != 0 ? devices.Edit1 : devices.Edit2;
-        QLineEdit* other = select != 0 ? devices.Edit2 : devices.Edit1;
+        QLineEdit* field = select != 0 ? probe(devices).adc2Field() : probe(devices).adc1Field();
+        QLineEdit* other = select != 0 ? probe(devices).adc1Field() : probe(devices).adc2Field();
         other->setText(QStringLiteral("999"));
         field->setText(typed);
         int read = -1;
-        on_worker_thread([&] { read = form->host().read_adc(select); });
+        on_worker_thread([&] { read = form->board().read_adc(select); });
         QCOMPARE(read, value);
         QCOMPARE(field->text(), shown);
         QCOMPARE(other->text(), QStringLiteral("999"));
@@ -352,9 +358,9 @@ private slots:
     void selectAdcColours() {
         QFETCH(int, select);
         DevicePanel& devices = form->devices();
-        on_worker_thread([&] { form->host().select_adc(select); });
-        QLineEdit* chosen = select != 0 ? devices.Edit1 : devices.Edit2;
-        QLineEdit* other = select != 0 ? devices.Edit2 : devices.Edit1;
+        on_worker_thread([&] { form->board().select_adc(select); });
+        QLineEdit* chosen = select != 0 ? probe(devices).adc2Field() : probe(devices).adc1Field();
+        QLineEdit* other = select != 0 ? probe(devices).adc1Field() : probe(devices).adc2Field();
         QCOMPARE(chosen->palette().color(QPalette::Base), QColor(255, 255, 255));
         QCOMPARE(chosen->palette().color(QPalette::Text), QColor(0, 0, 255));
         QCOMPARE(other->palette().color(QPalette::Base), QColor(192, 192, 192));
@@ -371,16 +377,15 @@ private slots:
     void dacFromWorker() {
         QFETCH(int, value);
         QFETCH(QString, shown);
-        on_worker_thread([&] { form->host().write_dac(value); });
-        QCOMPARE(form->devices().Edit3->text(), shown);
+        on_worker_thread([&] { form->board().write_dac(value); });
+        QCOMPARE(probe(form->devices()).dacField()->text(), shown);
     }
 
-    void runControlOperationsEndRunWithoutBridge() {
-        // No run control attached: an interpreter that asks for input ends.
-        form->attachRunBridge(nullptr);
-        QVERIFY_THROWS_EXCEPTION(RunEnded, form->host().request_line_input());
-        QVERIFY_THROWS_EXCEPTION(RunEnded, form->host().delay(10));
-        form->attachRunBridge(&form->runControl());
+    void runHooksEndRunOnceShutDown() {
+        // The window is going: an interpreter that asks for input or waits ends.
+        form->shutDown();
+        QVERIFY_THROWS_EXCEPTION(RunEnded, form->runControl().request_line_input());
+        QVERIFY_THROWS_EXCEPTION(RunEnded, form->runControl().delay(10));
     }
 
     void workerWaitingForWindowIsReleasedOnClose() {
@@ -388,7 +393,7 @@ private slots:
         // closing; closing must release it rather than hang.
         std::atomic<bool> returned{false};
         std::thread worker([&] {
-            form->host().write_dac(1);
+            form->board().write_dac(1);
             returned.store(true);
         });
         // Do not serve events: the worker can only be released by the close.
@@ -408,7 +413,7 @@ private slots:
     }
 
     void exitEndsEventLoop() {
-        QTimer::singleShot(0, form.get(), [this] { form->Exit1->trigger(); });
+        QTimer::singleShot(0, form.get(), [this] { probe(form).exitAction()->trigger(); });
         QCOMPARE(QApplication::exec(), 0);
     }
 };

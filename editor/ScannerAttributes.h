@@ -22,9 +22,8 @@ enum TFontStyle : unsigned { fsBold = 1u << 0, fsItalic = 1u << 1 };
 using TFontStyles = unsigned;
 
 // How one kind of token is drawn.
-struct TSynHighlighterAttributes {
-    TSynHighlighterAttributes(std::string name, TFontStyles style)
-        : Name(std::move(name)), Style(style) {}
+struct ScannerAttributes {
+    ScannerAttributes(std::string name, TFontStyles style) : Name(std::move(name)), Style(style) {}
 
     std::string Name;
     TColor Foreground = clNone;

@@ -1,4 +1,4 @@
-#include "editor/SynHighlighterBasic.h"
+#include "editor/BasicScanner.h"
 
 namespace orvale {
 
@@ -48,7 +48,7 @@ constexpr const char* kSampleLines[] = {
 
 } // namespace
 
-TSynVBSyn::TSynVBSyn()
+BasicScanner::BasicScanner()
     : attributes_{{
           {"Comment", fsItalic},
           {"Identifier", 0},
@@ -61,48 +61,48 @@ TSynVBSyn::TSynVBSyn()
     MakeMethodTables();
 }
 
-void TSynVBSyn::MakeMethodTables() {
+void BasicScanner::MakeMethodTables() {
     constexpr std::string_view kSymbols = "&()*+,-./:;=^{}";
     for (int c = 0; c < 256; ++c) {
         const auto ch = static_cast<unsigned char>(c);
-        TProc proc = &TSynVBSyn::UnknownProc;
+        TProc proc = &BasicScanner::UnknownProc;
         if (ch == 0)
-            proc = &TSynVBSyn::NullProc;
+            proc = &BasicScanner::NullProc;
         else if (ch == '\n')
-            proc = &TSynVBSyn::LFProc;
+            proc = &BasicScanner::LFProc;
         else if (ch == '\r')
-            proc = &TSynVBSyn::CRProc;
+            proc = &BasicScanner::CRProc;
         else if (is_blank(ch))
-            proc = &TSynVBSyn::SpaceProc;
+            proc = &BasicScanner::SpaceProc;
         else if (ch == '"')
-            proc = &TSynVBSyn::StringProc;
+            proc = &BasicScanner::StringProc;
         else if (ch == '#')
-            proc = &TSynVBSyn::DateProc;
+            proc = &BasicScanner::DateProc;
         else if (ch == '\'')
-            proc = &TSynVBSyn::ApostropheProc;
+            proc = &BasicScanner::ApostropheProc;
         else if (ch >= '0' && ch <= '9')
-            proc = &TSynVBSyn::NumberProc;
+            proc = &BasicScanner::NumberProc;
         else if (ch == '<')
-            proc = &TSynVBSyn::LowerProc;
+            proc = &BasicScanner::LowerProc;
         else if (ch == '>')
-            proc = &TSynVBSyn::GreaterProc;
+            proc = &BasicScanner::GreaterProc;
         else if (kSymbols.find(static_cast<char>(ch)) != std::string_view::npos)
-            proc = &TSynVBSyn::SymbolProc;
+            proc = &BasicScanner::SymbolProc;
         else if (is_ident_start(ch))
-            proc = &TSynVBSyn::IdentProc;
+            proc = &BasicScanner::IdentProc;
         proc_table_[c] = proc;
     }
 }
 
-TSynHighlighterAttributes* TSynVBSyn::GetAttribute(int index) {
+ScannerAttributes* BasicScanner::GetAttribute(int index) {
     return index >= 0 && index < kAttribCount ? &attributes_[index] : nullptr;
 }
 
-const TSynHighlighterAttributes* TSynVBSyn::GetAttribute(int index) const {
+const ScannerAttributes* BasicScanner::GetAttribute(int index) const {
     return index >= 0 && index < kAttribCount ? &attributes_[index] : nullptr;
 }
 
-int TSynVBSyn::TokenAttributeIndex(TtkTokenKind kind) {
+int BasicScanner::TokenAttributeIndex(TtkTokenKind kind) {
     switch (kind) {
     case tkComment:
         return kCommentAttri;
@@ -125,19 +125,19 @@ int TSynVBSyn::TokenAttributeIndex(TtkTokenKind kind) {
     return -1;
 }
 
-const TSynHighlighterAttributes* TSynVBSyn::GetDefaultAttribute(int index) const {
+const ScannerAttributes* BasicScanner::GetDefaultAttribute(int index) const {
     static constexpr int kByRole[] = {kCommentAttri, kIdentifierAttri, kKeyAttri,
                                       kStringAttri,  kSpaceAttri,      kSymbolAttri};
     if (index < 0 || index >= static_cast<int>(std::size(kByRole))) return nullptr;
     return &attributes_[kByRole[index]];
 }
 
-const TSynIdentChars& TSynVBSyn::GetIdentChars() {
+const TSynIdentChars& BasicScanner::GetIdentChars() {
     static const TSynIdentChars chars = make_ident_chars();
     return chars;
 }
 
-std::string TSynVBSyn::GetSampleSource() const {
+std::string BasicScanner::GetSampleSource() const {
     std::string text;
     for (const char* line : kSampleLines) {
         if (!text.empty()) text += "\r\n";
@@ -146,26 +146,26 @@ std::string TSynVBSyn::GetSampleSource() const {
     return text;
 }
 
-const TSynHighlighterAttributes* TSynVBSyn::GetTokenAttribute() const {
+const ScannerAttributes* BasicScanner::GetTokenAttribute() const {
     return GetAttribute(TokenAttributeIndex(token_kind_));
 }
 
-void TSynVBSyn::SetLine(std::string_view line, int /*line_number*/) {
+void BasicScanner::SetLine(std::string_view line, int /*line_number*/) {
     line_text_ = line;
     scan_pos_ = 0;
     Next();
 }
 
-void TSynVBSyn::Next() {
+void BasicScanner::Next() {
     token_start_ = scan_pos_;
     (this->*proc_table_[At(scan_pos_)])();
 }
 
-std::string TSynVBSyn::GetToken() const {
+std::string BasicScanner::GetToken() const {
     return std::string(line_text_.substr(token_start_, scan_pos_ - token_start_));
 }
 
-void TSynVBSyn::SkipToLineEnd() {
+void BasicScanner::SkipToLineEnd() {
     while (!is_line_end(At(scan_pos_))) ++scan_pos_;
 }
 
@@ -173,7 +173,7 @@ void TSynVBSyn::SkipToLineEnd() {
 // to the end of the line when there is none. A CR or LF that ends an open
 // string is taken into it, as the closing character would be; the editor
 // hands over lines without their line ends, so it never sees one there.
-void TSynVBSyn::SkipQuoted(unsigned char closing) {
+void BasicScanner::SkipQuoted(unsigned char closing) {
     while (!is_line_end(At(scan_pos_))) {
         ++scan_pos_;
         if (At(scan_pos_) == closing) break;
@@ -181,28 +181,28 @@ void TSynVBSyn::SkipQuoted(unsigned char closing) {
     if (At(scan_pos_) != 0) ++scan_pos_;
 }
 
-void TSynVBSyn::NullProc() {
+void BasicScanner::NullProc() {
     token_kind_ = tkNull;
 }
 
-void TSynVBSyn::SpaceProc() {
+void BasicScanner::SpaceProc() {
     token_kind_ = tkSpace;
     ++scan_pos_;
     while (is_blank(At(scan_pos_))) ++scan_pos_;
 }
 
-void TSynVBSyn::LFProc() {
+void BasicScanner::LFProc() {
     token_kind_ = tkSpace;
     ++scan_pos_;
 }
 
-void TSynVBSyn::CRProc() {
+void BasicScanner::CRProc() {
     token_kind_ = tkSpace;
     ++scan_pos_;
     if (At(scan_pos_) == '\n') ++scan_pos_;
 }
 
-void TSynVBSyn::StringProc() {
+void BasicScanner::StringProc() {
     token_kind_ = tkString;
     // A string that opens with three quotes runs to the quote after the
     // third. The second look-ahead happens only when the first one found a
@@ -211,41 +211,41 @@ void TSynVBSyn::StringProc() {
     SkipQuoted('"');
 }
 
-void TSynVBSyn::DateProc() {
+void BasicScanner::DateProc() {
     token_kind_ = tkString;
     SkipQuoted('#');
 }
 
-void TSynVBSyn::ApostropheProc() {
+void BasicScanner::ApostropheProc() {
     token_kind_ = tkComment;
     ++scan_pos_;
     SkipToLineEnd();
 }
 
-void TSynVBSyn::NumberProc() {
+void BasicScanner::NumberProc() {
     token_kind_ = tkNumber;
     ++scan_pos_;
     while (is_number_char(At(scan_pos_))) ++scan_pos_;
 }
 
-void TSynVBSyn::LowerProc() {
+void BasicScanner::LowerProc() {
     token_kind_ = tkSymbol;
     ++scan_pos_;
     if (At(scan_pos_) == '=' || At(scan_pos_) == '>') ++scan_pos_;
 }
 
-void TSynVBSyn::GreaterProc() {
+void BasicScanner::GreaterProc() {
     token_kind_ = tkSymbol;
     ++scan_pos_;
     if (At(scan_pos_) == '=') ++scan_pos_;
 }
 
-void TSynVBSyn::SymbolProc() {
+void BasicScanner::SymbolProc() {
     token_kind_ = tkSymbol;
     ++scan_pos_;
 }
 
-void TSynVBSyn::IdentProc() {
+void BasicScanner::IdentProc() {
     token_kind_ = keyword_slots_.Lookup(line_text_.substr(scan_pos_), ident_len_);
     if (token_kind_ == tkComment) {
         // "rem" comments out the rest of the line, like the apostrophe.
@@ -257,7 +257,7 @@ void TSynVBSyn::IdentProc() {
     while (is_ident_char(At(scan_pos_))) ++scan_pos_;
 }
 
-void TSynVBSyn::UnknownProc() {
+void BasicScanner::UnknownProc() {
     // Text is single-byte (Latin-1): no character takes two bytes.
     token_kind_ = tkUnknown;
     ++scan_pos_;

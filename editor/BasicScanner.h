@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/BasicKeywords.h"
-#include "editor/SynHighlighterAttributes.h"
+#include "editor/ScannerAttributes.h"
 #include "editor/TokenKind.h"
 
 #include <array>
@@ -21,11 +21,11 @@ using TSynIdentChars = std::bitset<256>;
 //
 // The line is referred to, not copied: it must stay unchanged until the next
 // SetLine. Its end acts as a NUL, and so does a NUL byte inside it.
-class TSynVBSyn {
+class BasicScanner {
 public:
-    TSynVBSyn();
-    TSynVBSyn(const TSynVBSyn&) = delete;
-    TSynVBSyn& operator=(const TSynVBSyn&) = delete;
+    BasicScanner();
+    BasicScanner(const BasicScanner&) = delete;
+    BasicScanner& operator=(const BasicScanner&) = delete;
 
     // Attributes, in creation order (GetAttribute counts them in this order).
     enum : int {
@@ -39,22 +39,22 @@ public:
         kAttribCount
     };
     int GetAttribCount() const { return kAttribCount; }
-    TSynHighlighterAttributes* GetAttribute(int index);
-    const TSynHighlighterAttributes* GetAttribute(int index) const;
-    TSynHighlighterAttributes& CommentAttri() { return attributes_[kCommentAttri]; }
-    TSynHighlighterAttributes& IdentifierAttri() { return attributes_[kIdentifierAttri]; }
-    TSynHighlighterAttributes& KeyAttri() { return attributes_[kKeyAttri]; }
-    TSynHighlighterAttributes& NumberAttri() { return attributes_[kNumberAttri]; }
-    TSynHighlighterAttributes& SpaceAttri() { return attributes_[kSpaceAttri]; }
-    TSynHighlighterAttributes& StringAttri() { return attributes_[kStringAttri]; }
-    TSynHighlighterAttributes& SymbolAttri() { return attributes_[kSymbolAttri]; }
+    ScannerAttributes* GetAttribute(int index);
+    const ScannerAttributes* GetAttribute(int index) const;
+    ScannerAttributes& CommentAttri() { return attributes_[kCommentAttri]; }
+    ScannerAttributes& IdentifierAttri() { return attributes_[kIdentifierAttri]; }
+    ScannerAttributes& KeyAttri() { return attributes_[kKeyAttri]; }
+    ScannerAttributes& NumberAttri() { return attributes_[kNumberAttri]; }
+    ScannerAttributes& SpaceAttri() { return attributes_[kSpaceAttri]; }
+    ScannerAttributes& StringAttri() { return attributes_[kStringAttri]; }
+    ScannerAttributes& SymbolAttri() { return attributes_[kSymbolAttri]; }
 
     // The attribute index a token kind is drawn with; -1 for tkNull.
     static int TokenAttributeIndex(TtkTokenKind kind);
 
     // The attributes the editor asks for by role: 0 comment, 1 identifier,
     // 2 keyword, 3 string, 4 blank, 5 symbol; nullptr for any other index.
-    const TSynHighlighterAttributes* GetDefaultAttribute(int index) const;
+    const ScannerAttributes* GetDefaultAttribute(int index) const;
 
     static const TSynIdentChars& GetIdentChars();
     static std::string_view GetLanguageName() { return "Visual Basic"; }
@@ -76,10 +76,10 @@ public:
     std::size_t GetTokenLength() const { return scan_pos_ - token_start_; }
     int GetTokenKind() const { return token_kind_; }
     TtkTokenKind GetTokenID() const { return token_kind_; }
-    const TSynHighlighterAttributes* GetTokenAttribute() const;
+    const ScannerAttributes* GetTokenAttribute() const;
 
 private:
-    using TProc = void (TSynVBSyn::*)();
+    using TProc = void (BasicScanner::*)();
 
     void MakeMethodTables();
 
@@ -106,7 +106,7 @@ private:
     void SkipToLineEnd();
     void SkipQuoted(unsigned char closing);
 
-    std::array<TSynHighlighterAttributes, kAttribCount> attributes_;
+    std::array<ScannerAttributes, kAttribCount> attributes_;
     std::array<TProc, 256> proc_table_{};
     TKeywordSlots keyword_slots_;
     std::string default_filter_{kDefaultFilter};

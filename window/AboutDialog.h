@@ -1,0 +1,32 @@
+#pragma once
+// The About box: the simulator's and the interpreter's versions and credits.
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace orvale {
+
+class AboutDialog : public QDialog {
+public:
+    explicit AboutDialog(QWidget* parent = nullptr);
+
+    // The two version lines.
+    void showVersions(const QString& simulator, const QString& interpreter);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend class AboutDialogProbe; // the widget tests
+
+    QFrame* frame_;
+    QLabel* simulatorVersionLabel_;
+    QLabel* interpreterVersionLabel_;
+    QPlainTextEdit* credits_;
+    QPushButton* okButton_;
+};
+
+} // namespace orvale

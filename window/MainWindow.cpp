@@ -1,0 +1,216 @@
+#include "MainWindow.h"
+
+#include "AboutDialog.h"
+#include "ConsoleView.h"
+#include "DebugAids.h"
+#include "DevicePanel.h"
+#include "GuardedHandler.h"
+#include "InputDialog.h"
+#include "PanelFrame.h"
+#include "ScreenCentre.h"
+#include "StatusBar.h"
+#include "ToolButtonPictures.h"
+#include "VariablesGrid.h"
+#include "WindowFonts.h"
+#include "WindowBoard.h"
+#include "runcontrol/RunControl.h"
+#include "runcontrol/StatusMonitor.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+namespace orvale {
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Orvale Simulator"));
+    // Single border, system menu and minimize only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(sans_font(11));
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
+    setCentralWidget(client);
+
+    editor_ = new QsciScintilla(client);
+    editor_->setGeometry(4, 4, 477, 189);
+    setup_source_editor(editor_);
+    editor_->installEventFilter(this);
+
+    createTools(client);
+    devices_ = std::make_unique<DevicePanel>(client);
+
+    console_ = new ConsoleView(consoleModel_, client);
+    console_->setGeometry(48, 252, 433, 169);
+
+    variablesPanel_ = make_panel(client, 484, 4, 113, 421);
+    variablesLabel_ = new QLabel(QStringLiteral("Variables"), variablesPanel_);
+    variablesLabel_->move(32, 4);
+    variablesLabel_->adjustSize();
+    variablesGrid_ = new VariablesGrid(variablesPanel_);
+    variablesGrid_->setGeometry(4, 20, 101, 397);
+    // The value column takes what the fixed column leaves, so nothing is cut.
+    variablesGrid_->setColumnWidth(1, 101 - 2 * variablesGrid_->frameWidth() - 51);
+
+    statusBar_ = new StatusBar({50, 150, 50}, client);
+    statusBar_->setGeometry(0, 424, CLIENT_WIDTH, 19);
+
+    createMenus();
+    setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT + menuBar()->sizeHint().height());
+
+    board_ = std::make_unique<WindowBoard>(windowThread_, consoleModel_, *devices_);
+    runControl_ = std::make_unique<RunControl>(*board_, port_);
+    variablesGrid_->setVariables(&interpreter().variables);
+    // Posted, not waited for: the window thread may be asleep in a command,
+    // and the monitor must still see its quit event.
+    monitor_ = std::make_unique<StatusMonitor>(
+        interpreter().RunState, monitorQuit_, [this](const char* text) {
+            StatusBar* bar = statusBar_;
+            const QString shown = QString::fromLatin1(text);
+            windowThread_.post([bar, shown] { bar->setPanelText(1, shown); });
+        });
+    debug_ = std::make_unique<DebugAids>(*this, editor_, toolStrip_, exitAction_);
+    inputDialog_ = std::make_unique<InputDialog>(this);
+    aboutDialog_ = std::make_unique<AboutDialog>(this);
+
+    showInitialState();
+}
+
+MainWindow::~MainWindow() {
+    shutDown();
+}
+
+Interpreter& MainWindow::interpreter() {
+    return runControl_->interpreter();
+}
+
+void MainWindow::createTools(QWidget* client) {
+    toolStrip_ = make_panel(client, 4, 196, 41, 225);
+    struct Tool {
+        QToolButton** button;
+        int top;
+        int width;
+        const char* hint;
+        QPixmap (*picture)();
+        void (MainWindow::*command)();
+    };
+    const Tool tools[] = {
+        {&openButton_, 8, 24, "Open", open_picture, &MainWindow::openFile},
+        {&saveButton_, 36, 24, "Save", save_picture, &MainWindow::saveFile},
+        {&runButton_, 68, 25, "Run (F9)", run_picture, &MainWindow::run},
+        {&stepButton_, 96, 24, "Step (F8)", step_picture, &MainWindow::step},
+        {&resetButton_, 124, 24, "Reset & Reload (F4)", reset_picture, &MainWindow::resetAndReload},
+        {&stopButton_, 152, 24, "Stop (F2)", stop_picture, &MainWindow::stop},
+        {&clearConsoleButton_, 192, 24, "Clear Console", clear_console_picture,
+         &MainWindow::clearConsole},
+    };
+    for (const Tool& tool : tools) {
+        auto* button = new QToolButton(toolStrip_);
+        button->setGeometry(8, tool.top, tool.width, 25);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus); // tool buttons never take the focus
+        button->setIcon(QIcon(tool.picture()));
+        button->setIconSize(QSize(16, 16));
+        button->setToolTip(QString::fromLatin1(tool.hint));
+        const auto command = tool.command;
+        connect(button, &QToolButton::clicked, this,
+                [this, command] { guarded([&] { (this->*command)(); }); });
+        *tool.button = button;
+    }
+}
+
+void MainWindow::createMenus() {
+    QMenuBar* bar = menuBar();
+    auto add = [this](QMenu* menu, const char* text, QKeySequence shortcut,
+                      void (MainWindow::*command)()) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setShortcut(shortcut);
+        // Window-wide, whichever control has the focus, the editor included.
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this,
+                [this, command] { guarded([&] { (this->*command)(); }); });
+        return action;
+    };
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    newAction_ = add(file, "New", {}, &MainWindow::newFile);
+    openAction_ = add(file, "File open", {}, &MainWindow::openFile);
+    saveAction_ = add(file, "Save", {}, &MainWindow::saveFile);
+    saveAsAction_ = add(file, "Save as...", {}, &MainWindow::saveFileAs);
+    exitAction_ = add(file, "Exit", {}, &MainWindow::exitApp);
+    QMenu* debug = bar->addMenu(QStringLiteral("Debug"));
+    runAction_ = add(debug, "Run", QKeySequence(Qt::Key_F9), &MainWindow::run);
+    stopAction_ = add(debug, "Stop", QKeySequence(Qt::Key_F2), &MainWindow::stop);
+    stepAction_ = add(debug, "Step", QKeySequence(Qt::Key_F8), &MainWindow::step);
+    resetAction_ = add(debug, "Reset", QKeySequence(Qt::Key_F4), &MainWindow::resetAndReload);
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    aboutAction_ = add(help, "About", {}, &MainWindow::showAbout);
+}
+
+void MainWindow::showInitialState() {
+    devices_->showOutputs(0);
+    // Key preview: the window sees the editor's keys through eventFilter.
+    for (int row = 0; row < VariablesGrid::ROWS; ++row) {
+        variablesGrid_->setCellText(0, row, VariablesGrid::labelText(row));
+        variablesGrid_->setCellText(1, row, QStringLiteral("     0"));
+    }
+    editor_->clear();
+    consoleModel_.startup_banner(INTERPRETER_VERSION);
+    console_->refresh();
+    fileName_ = QStringLiteral("NoName.Bas");
+    monitor_->start();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    centreOnScreen(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        guarded([&] { editorKeyPressed(key->key(), key->modifiers()); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    guarded([&] {
+        if (confirmClose())
+            event->accept();
+        else
+            event->ignore();
+    });
+}
+
+void MainWindow::shutDown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    // Release any worker waiting for the window first, then end the run
+    // (joining its thread) and the monitor.
+    windowThread_.shut_down();
+    runControl_->shutDown();
+    monitorQuit_.set();
+    monitor_->join();
+}
+
+void MainWindow::clearConsole() {
+    consoleModel_.console_banner();
+    console_->refresh();
+}
+
+void MainWindow::showAbout() {
+    aboutDialog_->showVersions(QString::asprintf(" Orvale Simulator Ver.%s ", SIMULATOR_VERSION),
+                               QString::asprintf(" Interpreter version %s ", INTERPRETER_VERSION));
+    aboutDialog_->exec();
+}
+
+} // namespace orvale

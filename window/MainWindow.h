@@ -1,0 +1,160 @@
+#pragma once
+// The main window of the workbench: the editor, the tool strip, the board's
+// panels, the console, the variables grid and the status bar. It owns its
+// dialogs, the window's board (WindowBoard) and the run control; the run
+// commands are the run control's, the window adds what only it can do.
+#include "ConsoleModel.h"
+#include "EditorSetup.h"
+#include "FileDialogs.h"
+#include "ProgramFile.h"
+#include "RunWindowPort.h"
+#include "WindowThread.h"
+#include "runcontrol/ManualResetEvent.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QToolButton;
+class QsciScintilla;
+
+namespace orvale {
+
+class AboutDialog;
+class ConsoleView;
+class DebugAids;
+class DevicePanel;
+class InputDialog;
+class Interpreter;
+class RunControl;
+class StatusBar;
+class StatusMonitor;
+class VariablesGrid;
+class WindowBoard;
+
+class MainWindow : public QMainWindow {
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    static constexpr int CLIENT_WIDTH = 601;
+    static constexpr int CLIENT_HEIGHT = 443;
+
+    RunControl& runControl() { return *runControl_; }
+    Interpreter& interpreter();
+    WindowBoard& board() { return *board_; }
+    ConsoleModel& consoleModel() { return consoleModel_; }
+    DevicePanel& devices() { return *devices_; }
+    WindowThread& windowThread() { return windowThread_; }
+    DebugAids& debugAids() { return *debug_; }
+
+    // The current program file name: "NoName.Bas" at start-up.
+    QString fileName() const { return fileName_; }
+    void setFileName(const QString& name) { fileName_ = name; }
+
+    // The editor text as bytes, with the line ends of the file read last.
+    QByteArray editorBytes() const;
+    void setEditorBytes(const QByteArray& bytes);
+    LineEnd lineEnd() const { return lineEnd_; }
+
+    // The commands of the menus, the tool strip and their keys.
+    void run();
+    void step();
+    void stop();
+    void resetAndReload();
+    void clearConsole();
+    void newFile();
+    void openFile();
+    void saveFile();
+    void saveFileAs();
+    void exitApp();
+    void showAbout();
+    void editorKeyPressed(int key, Qt::KeyboardModifiers modifiers);
+
+    // The interpreter's messages, and what the run control shows.
+    void handleInterpreterMessage(const InterpreterEvent& message);
+    void showLastError();
+    void showCurrentLine(int lineIndex);
+    // The current program file into the editor and the interpreter.
+    void loadProgramFile();
+
+    // Ends the run and the status monitor and releases every worker; the
+    // window is not touched by a worker afterwards. Called before the
+    // dialogs and the window are destroyed.
+    void shutDown();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class RunWindowPort;
+    friend class MainWindowProbe; // the widget tests
+
+    void createTools(QWidget* client);
+    void createMenus();
+    void showInitialState();
+    // False when the user chose to keep the window open.
+    bool confirmClose();
+    // The window's part of Run and Step before the run control's.
+    void prepareRun(bool step);
+    void updateTitle();
+    void saveEditorTo(const QString& name);
+    // Before a command discards changed editor text: save, discard or
+    // cancel. False when the user cancelled.
+    bool askToKeepChanges();
+    void answerInputRequest(int request);
+
+    // The controls.
+    QsciScintilla* editor_; // the BASIC program being edited
+    QFrame* toolStrip_;
+    QToolButton* openButton_;
+    QToolButton* saveButton_;
+    QToolButton* runButton_;
+    QToolButton* stepButton_;
+    QToolButton* resetButton_;
+    QToolButton* stopButton_;
+    QToolButton* clearConsoleButton_;
+    ConsoleView* console_;   // the output console
+    QFrame* variablesPanel_; // holds the variables grid
+    QLabel* variablesLabel_;
+    VariablesGrid* variablesGrid_;
+    StatusBar* statusBar_; // panel 1: run state, panel 2: last error
+    QAction* newAction_;
+    QAction* openAction_;
+    QAction* saveAction_;
+    QAction* saveAsAction_;
+    QAction* exitAction_;
+    QAction* runAction_;
+    QAction* stopAction_;
+    QAction* stepAction_;
+    QAction* resetAction_;
+    QAction* aboutAction_;
+    FileDialog openDialog_{FileDialog::Open, QStringLiteral("Basic files|*.bas|All files|*.*")};
+    FileDialog saveDialog_{FileDialog::Save, QStringLiteral("Basic filles|*.bas")};
+
+    WindowThread windowThread_;
+    ConsoleModel consoleModel_;
+    ManualResetEvent monitorQuit_; // ends the status monitor
+    std::unique_ptr<DevicePanel> devices_;
+    std::unique_ptr<WindowBoard> board_;
+    RunWindowPort port_{*this};
+    std::unique_ptr<RunControl> runControl_;
+    std::unique_ptr<StatusMonitor> monitor_;
+    std::unique_ptr<DebugAids> debug_; // breakpoints, markers, board trace
+    std::unique_ptr<InputDialog> inputDialog_;
+    std::unique_ptr<AboutDialog> aboutDialog_;
+    QString fileName_;
+    LineEnd lineEnd_ = LineEnd::CrLf; // of the file read last; kept across New
+    bool closed_ = false;
+    bool centred_ = false;
+    bool shutDown_ = false;
+};
+
+} // namespace orvale

@@ -1,0 +1,138 @@
+// The main window's run commands (Run, Step, Stop, Reset), the editor's key
+// handler, closing, and the window side of the interpreter's messages. The
+// run-state steps and waits are the run control's.
+#include "ConsoleView.h"
+#include "DebugAids.h"
+#include "GuardedHandler.h"
+#include "InputDialog.h"
+#include "MainWindow.h"
+#include "StatusBar.h"
+#include "ThreadAnnotations.h"
+#include "runcontrol/RunControl.h"
+
+#include <Qsci/qsciscintilla.h>
+
+namespace orvale {
+
+bool MainWindow::event(QEvent* event) {
+    // Before the type is read: the interpreter thread wrote the whole event.
+    mark_received(event);
+    if (event->type() == static_cast<QEvent::Type>(WM_INTERPRETER)) {
+        guarded([&] { handleInterpreterMessage(*static_cast<InterpreterEvent*>(event)); });
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void MainWindow::handleInterpreterMessage(const InterpreterEvent& message) {
+    // A message of a run that a command has already ended is stale.
+    if (!runControl_->accepts(message.run)) return;
+    switch (message.request) {
+    case ReqLineInput:
+    case ReqKeyInput:
+        answerInputRequest(message.request);
+        break;
+    case ReqFinished:
+        runControl_->runFinished();
+        break;
+    case ReqError:
+        runControl_->runFailed();
+        break;
+    default:
+        break; // not ours
+    }
+}
+
+void MainWindow::answerInputRequest(int request) {
+    if (runControl_->endRequested()) {
+        // The run is to end: nothing to ask the user; it ends at its next
+        // pause point.
+        inputDialog_->setAnswerText(QStringLiteral("0"));
+        runControl_->inputAnswered();
+        return;
+    }
+    int result;
+    do {
+        result = inputDialog_->ask(request);
+    } while (result == InputDialog::Answered && inputDialog_->answerText().isEmpty());
+    if (result == InputDialog::Answered) {
+        if (request == ReqLineInput) {
+            const QByteArray echo = inputDialog_->answerText().toLatin1() + "\r\n";
+            consoleModel_.console_write(echo.constData());
+        }
+        runControl_->inputAnswered();
+    } else {
+        // Cancelled, or the dialog was closed with the window.
+        inputDialog_->setAnswerText(QStringLiteral("0"));
+        runControl_->inputCancelled();
+    }
+}
+
+void MainWindow::showLastError() {
+    const int code = interpreter().LastError.load();
+    if (code == ERR_NONE) {
+        statusBar_->setPanelText(2, QString());
+        debug_->errorCleared();
+        return;
+    }
+    char text[160];
+    format_error_text(text, sizeof text, code, interpreter().ErrorLine.load());
+    statusBar_->setPanelText(2, QString::fromLatin1(text));
+    debug_->errorShown(interpreter().ErrorLine.load() - 1, QString::fromLatin1(text));
+}
+
+void MainWindow::showCurrentLine(int lineIndex) {
+    // The editor holds the text the run was loaded from; its own line starts
+    // are right whatever line ends the file has.
+    long position = editor_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                           static_cast<unsigned long>(lineIndex));
+    if (position < 0) position = editor_->length();
+    select_range(editor_, position, 1);
+    debug_->currentLineShown(lineIndex);
+}
+
+void MainWindow::prepareRun(bool step) {
+    debug_->leavingPause();
+    runControl_->clearError();
+    console_->setFocus();
+    if (fileName_.isEmpty() && saveDialog_.choose(this)) {
+        saveEditorTo(saveDialog_.fileName);
+        setFileName(saveDialog_.fileName);
+        if (step) updateTitle();
+    }
+}
+
+void MainWindow::run() {
+    prepareRun(false);
+    runControl_->run();
+}
+
+void MainWindow::step() {
+    prepareRun(true);
+    runControl_->step();
+}
+
+void MainWindow::stop() {
+    runControl_->stop();
+}
+
+void MainWindow::resetAndReload() {
+    runControl_->resetAndReload();
+}
+
+void MainWindow::editorKeyPressed(int, Qt::KeyboardModifiers) {
+    runControl_->edited();
+}
+
+bool MainWindow::confirmClose() {
+    if (closed_) return true;
+    if (!askToKeepChanges()) return false;
+    closed_ = true;
+    // An input dialog still open goes with the window, as a cancel.
+    if (inputDialog_->isVisible()) inputDialog_->setAnswer(InputDialog::Cancelled);
+    monitorQuit_.set();
+    runControl_->close();
+    return true;
+}
+
+} // namespace orvale

@@ -1,0 +1,68 @@
+#include "WindowBoard.h"
+
+#include "ConsoleModel.h"
+#include "DevicePanel.h"
+#include "WindowThread.h"
+#include "interpreter/board_trace.h"
+#include "interpreter/int_text.h"
+
+#include <chrono>
+
+namespace orvale {
+
+WindowBoard::WindowBoard(WindowThread& window, ConsoleModel& console, DevicePanel& devices)
+    : window_(window), console_(console), devices_(devices), clock_([] {
+          return std::chrono::duration_cast<std::chrono::microseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }) {}
+
+void WindowBoard::begin_trace() {
+    if (trace_ == nullptr) return;
+    // The board as the run finds it: lamps left on by an earlier run show
+    // as switched on at time 0.
+    trace_->begin(static_cast<std::int16_t>(devices_.dacText().trimmed().toInt()));
+    for (int n = 1; n <= 4; ++n)
+        if (devices_.outputIsOn(n)) trace_->lamp(n, true, 0);
+    trace_origin_ = clock_();
+}
+
+int WindowBoard::console_write(const char* text) {
+    return console_.console_write(text);
+}
+
+void WindowBoard::output_on(int n) {
+    if (trace_ != nullptr) trace_->lamp(n, true, trace_time());
+    window_.run([this, n] { devices_.setOutput(n, true); });
+}
+
+void WindowBoard::output_off(int n) {
+    if (trace_ != nullptr) trace_->lamp(n, false, trace_time());
+    window_.run([this, n] { devices_.setOutput(n, false); });
+}
+
+void WindowBoard::select_adc(int adc_select) {
+    window_.run([this, adc_select] { devices_.selectAdc(adc_select); });
+}
+
+int WindowBoard::read_adc(int adc_select) {
+    const std::string seen = devices_.adcText(adc_select);
+    const std::string trimmed(trim_text(seen));
+    if (trimmed != seen) window_.run([&] { devices_.putBackAdcText(adc_select, seen, trimmed); });
+    // A text that is no integer reads as 0, like an empty field; the field
+    // keeps what the user typed, so the user sees why.
+    std::int32_t value = 0;
+    if (trimmed.empty() || !parse_int32(trimmed, value)) return 0;
+    return value;
+}
+
+void WindowBoard::write_dac(int value) {
+    if (trace_ != nullptr) trace_->dac(static_cast<std::int16_t>(value), trace_time());
+    window_.run([this, value] { devices_.showDac(value); });
+}
+
+bool WindowBoard::read_input(std::int8_t n) {
+    return devices_.readInput(n);
+}
+
+} // namespace orvale

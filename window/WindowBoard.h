@@ -1,0 +1,51 @@
+#pragma once
+// The workbench's board and console as the interpreter's Board. Called on
+// the interpreter thread. The console goes to its line model without waiting
+// for the window; the inputs are read from their mirrors; everything that
+// changes a widget is carried out on the window thread before the call
+// returns. The run's hooks are the run control's.
+#include "interpreter/host.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace orvale {
+
+class BoardTrace;
+class ConsoleModel;
+class DevicePanel;
+class WindowThread;
+
+class WindowBoard : public Board {
+public:
+    WindowBoard(WindowThread& window, ConsoleModel& console, DevicePanel& devices);
+
+    // The record of lamp and DAC changes, begun anew by every run. The clock
+    // gives microseconds from any origin; the default is the steady clock.
+    // Window thread, with no run under way.
+    using TraceClock = std::function<std::int64_t()>;
+    void set_board_trace(BoardTrace* trace) { trace_ = trace; }
+    void set_trace_clock(TraceClock clock) { clock_ = std::move(clock); }
+    // Microseconds since the current run began.
+    std::int64_t trace_time() const { return clock_() - trace_origin_; }
+    // A run begins: the trace starts anew. Window thread.
+    void begin_trace();
+
+    int console_write(const char* text) override;
+    void output_on(int n) override;
+    void output_off(int n) override;
+    void select_adc(int adc_select) override;
+    int read_adc(int adc_select) override;
+    void write_dac(int value) override;
+    bool read_input(std::int8_t n) override;
+
+private:
+    WindowThread& window_;
+    ConsoleModel& console_;
+    DevicePanel& devices_;
+    BoardTrace* trace_ = nullptr;
+    TraceClock clock_;
+    std::int64_t trace_origin_ = 0; // written by the window thread inside a hand-over
+};
+
+} // namespace orvale
