@@ -1,5 +1,6 @@
 // orvale-run's protocol, through the real executable: options, stdin,
 // stdout, stderr, exit status and the files it writes.
+#include "board_trace_vcd.h"
 #include "runner_process.h"
 
 #include <gtest/gtest.h>
@@ -213,28 +214,17 @@ TEST_F(Runner, VcdTraceOfLampsAndDac) {
             "SETB 1\r\nDELAY 10\r\nDAC 5\r\nCLRB 1\r\nSETB 1\r\nSETB 1\r\nDELAY 5\r\nDAC -1\r\n"
             "SETB 4\r\nSETB 128\r\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(file("trace.vcd")), "$version Orvale Simulator 1.2 board trace $end\n"
-                                            "$timescale 1 us $end\n"
-                                            "$scope module board $end\n"
-                                            "$var wire 1 ! lamp1 $end\n"
-                                            "$var wire 1 \" lamp2 $end\n"
-                                            "$var wire 1 # lamp3 $end\n"
-                                            "$var wire 1 $ lamp4 $end\n"
-                                            "$var wire 16 % dac [15:0] $end\n"
-                                            "$upscope $end\n"
-                                            "$enddefinitions $end\n"
-                                            "#0\n"
-                                            "$dumpvars\n"
-                                            "0!\n0\"\n0#\n0$\nb0000000000000000 %\n"
-                                            "$end\n"
-                                            "1!\n"
-                                            "#10000\n"
-                                            "b0000000000000101 %\n"
-                                            "0!\n"
-                                            "1!\n"
-                                            "#15000\n"
-                                            "b1111111111111111 %\n"
-                                            "1$\n");
+    EXPECT_EQ(read_file(file("trace.vcd")),
+              std::string("$version Orvale Simulator 1.2 board trace $end\n") +
+                  orvale::testing::kBoardTraceDefinitions +
+                  "1!\n"
+                  "#10000\n"
+                  "b0000000000000101 %\n"
+                  "0!\n"
+                  "1!\n"
+                  "#15000\n"
+                  "b1111111111111111 %\n"
+                  "1$\n");
 }
 
 } // namespace
