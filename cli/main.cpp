@@ -175,6 +175,9 @@ int main(int argc, char** argv) {
     std::snprintf(timed_out_text, sizeof timed_out_text, "Timed out after %g seconds\n",
                   options.timeout_seconds);
     run_signals::install(options.timeout_seconds, timed_out_text);
+    struct StopTimerAtExit {
+        ~StopTimerAtExit() { run_signals::stop_timer(); }
+    } stop_timer_at_exit;
 
     if (!outputs_overwrite_nothing(options)) return EXIT_USAGE;
 
