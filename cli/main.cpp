@@ -297,7 +297,11 @@ int main(int argc, char** argv) {
         if (failed->what() == "standard output" && failed->error() == EPIPE) {
             run_signals::raise_default(SIGPIPE);
         }
-        message("cannot write " + failed->what() + ": " + std::strerror(failed->error()));
+        // EINTR: the write blocked (a reader that does not read) and was
+        // given up because a signal or the timeout is ending the process.
+        message("cannot write " + failed->what() + ": " +
+                (failed->error() == EINTR ? std::string("it blocked while the run was ending")
+                                          : std::string(std::strerror(failed->error()))));
         if (status == EXIT_FINISHED) status = EXIT_USAGE;
     }
     int vars_error = 0;
