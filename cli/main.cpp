@@ -175,6 +175,9 @@ int main(int argc, char** argv) {
     std::snprintf(timed_out_text, sizeof timed_out_text, "Timed out after %g seconds\n",
                   options.timeout_seconds);
     run_signals::install(options.timeout_seconds, timed_out_text);
+    struct StopTimerAtExit {
+        ~StopTimerAtExit() { run_signals::stop_timer(); }
+    } stop_timer_at_exit;
 
     if (!outputs_overwrite_nothing(options)) return EXIT_USAGE;
 
@@ -294,7 +297,11 @@ int main(int argc, char** argv) {
         if (failed->what() == "standard output" && failed->error() == EPIPE) {
             run_signals::raise_default(SIGPIPE);
         }
-        message("cannot write " + failed->what() + ": " + std::strerror(failed->error()));
+        // EINTR: the write blocked (a reader that does not read) and was
+        // given up because a signal or the timeout is ending the process.
+        message("cannot write " + failed->what() + ": " +
+                (failed->error() == EINTR ? std::string("it blocked while the run was ending")
+                                          : std::string(std::strerror(failed->error()))));
         if (status == EXIT_FINISHED) status = EXIT_USAGE;
     }
     int vars_error = 0;

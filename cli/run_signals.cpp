@@ -23,6 +23,8 @@ std::atomic<int> ending_{0};
 std::atomic<bool> running_{false};
 std::atomic<std::atomic<TRunState>*> run_state_{nullptr};
 int wake_pipe_[2] = {-1, -1};
+timer_t timer_;
+bool has_timer_ = false;
 char timeout_message_[160];
 std::size_t timeout_message_len_ = 0;
 
@@ -75,8 +77,8 @@ void install(double timeout_seconds, const char* timeout_message) {
     sigevent ev{};
     ev.sigev_notify = SIGEV_SIGNAL;
     ev.sigev_signo = SIGALRM;
-    timer_t timer;
-    if (::timer_create(CLOCK_MONOTONIC, &ev, &timer) != 0) return;
+    if (::timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) return;
+    has_timer_ = true;
     itimerspec spec{};
     double whole = 0;
     const double fraction = std::modf(timeout_seconds, &whole);
@@ -84,7 +86,13 @@ void install(double timeout_seconds, const char* timeout_message) {
     spec.it_value.tv_nsec = static_cast<long>(fraction * 1e9);
     if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
     spec.it_interval.tv_nsec = REPEAT_NS;
-    ::timer_settime(timer, 0, &spec, nullptr);
+    ::timer_settime(timer_, 0, &spec, nullptr);
+}
+
+void stop_timer() {
+    if (!has_timer_) return;
+    ::timer_delete(timer_);
+    has_timer_ = false;
 }
 
 void enter_run(std::atomic<TRunState>* run_state) {

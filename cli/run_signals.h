@@ -20,6 +20,10 @@ namespace orvale::cli::run_signals {
 // ends the process before the run.
 void install(double timeout_seconds, const char* timeout_message);
 
+// Stops the timeout's timer: called once the process is about to exit, so
+// that no SIGALRM interrupts what the exit does.
+void stop_timer();
+
 // From here on signals are recorded, not acted on. `run_state` is the
 // interpreter's, set to an end request when one comes.
 void enter_run(std::atomic<TRunState>* run_state);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -213,7 +214,7 @@ TEST(Arguments, DoubleDashEndsTheOptionsAndEveryValueIsThere) {
     RunSpec spec;
     spec.args = {"--no-delay", "--", "-dash.bas"};
     // The program is named relative to the folder the runner starts in.
-    const std::string here = ::get_current_dir_name();
+    const std::string here = std::filesystem::current_path();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     const RunResult r = run_runner(spec, dir);
     ASSERT_EQ(::chdir(here.c_str()), 0);

@@ -224,7 +224,13 @@ TEST(Timeout, EndsAWriteToAStdoutNobodyReads) {
     ::close(s.out);
     ::close(s.err);
     EXPECT_EQ(wait_status(pid), 6);
-    EXPECT_EQ(read_file(dir.file("stderr")), "Timed out after 0.3 seconds\n");
+    // Where the timeout found the run decides whether what the console
+    // still held was tried again, and said to be lost.
+    const std::string err = read_file(dir.file("stderr"));
+    EXPECT_TRUE(err == "Timed out after 0.3 seconds\n" ||
+                err == "Timed out after 0.3 seconds\norvale-run: cannot write standard output: "
+                       "it blocked while the run was ending\n")
+        << err;
     ::close(out[0]);
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,18 @@ pid_t start_runner(const std::vector<std::string>& args, const ChildStreams& str
 }
 
 int wait_status(pid_t pid, long* max_rss_kb) {
+    // The hang guard seen from here: a child that handles SIGALRM itself
+    // (orvale-run's --timeout) is not ended by its alarm, so one that has
+    // not ended in time is killed.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        pollfd pfd{pidfd, POLLIN, 0};
+        int ready;
+        do ready = ::poll(&pfd, 1, HANG_GUARD_SECONDS * 1000);
+        while (ready < 0 && errno == EINTR);
+        if (ready == 0) ::kill(pid, SIGKILL);
+        ::close(pidfd);
+    }
     int wstatus = 0;
     rusage usage{};
     while (::wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {

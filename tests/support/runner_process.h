@@ -1,8 +1,9 @@
 #pragma once
 // Runs the orvale-run executable as a child process, the way a shell or a CI
 // script does, and collects what it left behind. Every child carries a hang
-// guard: one still running after HANG_GUARD_SECONDS is killed by SIGALRM and
-// shows up as status 142 instead of a test that never ends.
+// guard: one still running after HANG_GUARD_SECONDS is killed (by its alarm,
+// status 142, or by wait_status, status 137) instead of a test that never
+// ends.
 #include <sys/types.h>
 
 #include <string>
