@@ -17,8 +17,8 @@ std::size_t length_of(std::uint64_t line) {
     return static_cast<std::size_t>(line & 0xFF);
 }
 
-// Lines per index block: a power of two of at most an eighth of the budget,
-// so that dropping a block keeps most of the lines.
+// Lines per index block: a power of two of at most an eighth of the budget
+// (so that dropping a block keeps most of the lines) and at most 65536.
 unsigned block_shift_for(std::size_t line_budget) {
     unsigned shift = 0;
     while (shift < 16 && (std::size_t{2} << shift) <= line_budget / 8) ++shift;
@@ -28,9 +28,7 @@ unsigned block_shift_for(std::size_t line_budget) {
 
 ConsoleModel::ConsoleModel(std::size_t line_budget)
     : line_budget_(std::max<std::size_t>(1, line_budget)),
-      block_shift_(block_shift_for(line_budget_)) {
-    static_assert(MAX_BLOCK_SHIFT == 16);
-}
+      block_shift_(block_shift_for(line_budget_)) {}
 
 ConsoleModel::~ConsoleModel() {
     if (release_.joinable()) release_.join();

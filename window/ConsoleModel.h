@@ -94,7 +94,6 @@ public:
 
 private:
     static constexpr std::size_t CHUNK = std::size_t{1} << 20;
-    static constexpr unsigned MAX_BLOCK_SHIFT = 16; // at most 65536 lines per index block
 
     // The lines' text and their index.
     struct Storage {
