@@ -3,7 +3,8 @@
 #include "interpreter/board_trace.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QLine>
+#include <QList>
 #include <QTimer>
 
 #include <algorithm>
@@ -114,21 +115,24 @@ void BoardTimeline::paintEvent(QPaintEvent*) {
         p.setPen(Qt::white);
         p.drawText(QRect(0, top, left - 4, bottom - top + 1), Qt::AlignRight | Qt::AlignVCenter,
                    dac ? QStringLiteral("DAC") : QStringLiteral("lamp %1").arg(signal + 1));
-        QPainterPath path;
+        // Separate lines, not one path: a path that goes up and down in
+        // every column costs the stroker far more than a frame allows.
+        QList<QLine> lines;
         int value = first[signal];
-        path.moveTo(left, y_of(value));
+        int from_x = left;
         for (int x = 0; x < columns; ++x) {
             const Column& c = cell(signal, x);
             if (!c.changed) continue;
-            path.lineTo(left + x, y_of(value));
-            path.lineTo(left + x, y_of(std::min<int>(value, c.low)));
-            path.lineTo(left + x, y_of(std::max<int>(value, c.high)));
+            const int at = left + x;
+            if (at > from_x) lines.append(QLine(from_x, y_of(value), at, y_of(value)));
+            lines.append(QLine(at, y_of(std::min<int>(value, c.low)), at,
+                               y_of(std::max<int>(value, c.high))));
             value = c.last;
-            path.lineTo(left + x, y_of(value));
+            from_x = at;
         }
-        path.lineTo(right, y_of(value));
+        lines.append(QLine(from_x, y_of(value), right, y_of(value)));
         p.setPen(QPen(dac ? QColor(255, 80, 80) : QColor(0, 255, 0), 2));
-        p.drawPath(path);
+        p.drawLines(lines);
         if (dac) {
             p.setPen(QColor(180, 180, 180));
             p.drawText(left + 2, top + 10, QString::number(dac_max));
