@@ -25,13 +25,25 @@ void append_value(std::string& out, std::uint8_t signal, std::int16_t value) {
 } // namespace
 
 void VcdWriter::begin(std::string& out, std::int16_t initial_dac) {
-    for (auto& s : state_) s = 0;
-    state_[DAC_SIGNAL] = initial_dac;
-    time_ = 0;
+    const std::array<std::int16_t, 5> values = {0, 0, 0, 0, initial_dac};
+    begin(out, values, 0, 0);
+}
+
+void VcdWriter::begin(std::string& out, const std::array<std::int16_t, 5>& values,
+                      std::int64_t start_us, std::size_t dropped) {
+    for (std::uint8_t s = 0; s <= DAC_SIGNAL; ++s) state_[s] = values[s];
+    time_ = start_us;
     out += "$version Orvale Simulator ";
     out += SIMULATOR_VERSION;
-    out += " board trace $end\n"
-           "$timescale 1 us $end\n"
+    out += " board trace $end\n";
+    if (dropped > 0) {
+        out += "$comment the run's first ";
+        out += std::to_string(dropped);
+        out += " changes were not kept: the record starts at ";
+        out += std::to_string(start_us);
+        out += " us $end\n";
+    }
+    out += "$timescale 1 us $end\n"
            "$scope module board $end\n";
     for (int n = 0; n < 4; ++n) {
         out += "$var wire 1 ";
@@ -44,10 +56,11 @@ void VcdWriter::begin(std::string& out, std::int16_t initial_dac) {
     out += ids[DAC_SIGNAL];
     out += " dac [15:0] $end\n"
            "$upscope $end\n"
-           "$enddefinitions $end\n"
-           "#0\n$dumpvars\n";
-    for (std::uint8_t s = 0; s < 4; ++s) append_value(out, s, 0);
-    append_value(out, DAC_SIGNAL, initial_dac);
+           "$enddefinitions $end\n";
+    out += '#';
+    out += std::to_string(start_us);
+    out += "\n$dumpvars\n";
+    for (std::uint8_t s = 0; s <= DAC_SIGNAL; ++s) append_value(out, s, values[s]);
     out += "$end\n";
 }
 

@@ -3,6 +3,8 @@
 // DAC, then one line per change and a "#time" line whenever the time moves.
 // The workbench writes a whole record with it, the runner streams a run's
 // changes as they happen; both give the same bytes for the same changes.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +17,12 @@ public:
     // Appends the header and the values at time 0: all lamps dark, the DAC
     // at `initial_dac`.
     void begin(std::string& out, std::int16_t initial_dac);
+
+    // The same for a record whose first `dropped` changes were not kept: it
+    // starts at `start_us` with the signals' values then (lamps 1..4, DAC),
+    // and a comment says what is missing.
+    void begin(std::string& out, const std::array<std::int16_t, 5>& values, std::int64_t start_us,
+               std::size_t dropped);
 
     // Appends a change of a signal at `time_us` (microseconds since the run
     // began). A value equal to the signal's last one is no change and

@@ -1,7 +1,9 @@
 #pragma once
 // View > Board timeline: a strip chart of the board trace, drawn live while a
 // run goes on. Four lamp rows (high when on) and the DAC as a line scaled to
-// the values it took. Window thread only.
+// the values it took, from the trace's oldest kept point to now. Each repaint
+// reads the trace in place, one pixel column at a time, so a record of
+// millions of changes costs no copy. Window thread only.
 #include <QWidget>
 
 #include <cstdint>

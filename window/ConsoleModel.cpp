@@ -16,14 +16,28 @@ std::uint64_t start_of(std::uint64_t line) {
 std::size_t length_of(std::uint64_t line) {
     return static_cast<std::size_t>(line & 0xFF);
 }
+
+// Lines per index block: a power of two of at most an eighth of the budget
+// (so that dropping a block keeps most of the lines) and at most 65536.
+unsigned block_shift_for(std::size_t line_budget) {
+    unsigned shift = 0;
+    while (shift < 16 && (std::size_t{2} << shift) <= line_budget / 8) ++shift;
+    return shift;
+}
 } // namespace
+
+ConsoleModel::ConsoleModel(std::size_t line_budget)
+    : line_budget_(std::max<std::size_t>(1, line_budget)),
+      block_shift_(block_shift_for(line_budget_)) {}
 
 ConsoleModel::~ConsoleModel() {
     if (release_.joinable()) release_.join();
 }
 
 std::uint64_t ConsoleModel::text_end() const {
-    return text_.chunks.empty() ? 0 : (text_.chunks.size() - 1) * CHUNK + text_.used;
+    return text_.chunks.empty()
+               ? 0
+               : (text_.first_chunk + text_.chunks.size() - 1) * CHUNK + text_.used;
 }
 
 void ConsoleModel::clear() {
@@ -41,12 +55,32 @@ void ConsoleModel::clear() {
 }
 
 void ConsoleModel::add_line() {
-    if (text_.count % INDEX_BLOCK == 0)
-        text_.index.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(INDEX_BLOCK));
+    if (text_.count == line_budget_) drop_oldest();
+    if (text_.count % drop_block() == 0)
+        text_.index.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(drop_block()));
     ++text_.count;
     last_line() = text_end() << 8;
     console_line_ = text_.count - 1;
     mark_changed(console_line_);
+}
+
+void ConsoleModel::drop_oldest() {
+    const std::size_t block = drop_block();
+    text_.index.erase(text_.index.begin());
+    text_.count -= block;
+    text_.dropped += block;
+    console_line_ -= block;
+    // The lines that changed since the last take moved up with the rest; a
+    // changed line that went is no change to hand over.
+    if (first_changed_ != NOTHING_CHANGED)
+        first_changed_ = first_changed_ > block ? first_changed_ - block : 0;
+    // The chunks before the one the oldest kept line starts in hold only
+    // dropped text. The last chunk stays: the next character goes there.
+    const std::uint64_t first_text = start_of(line_at(0));
+    while (text_.chunks.size() > 1 && text_.first_chunk < first_text / CHUNK) {
+        text_.chunks.erase(text_.chunks.begin());
+        ++text_.first_chunk;
+    }
 }
 
 void ConsoleModel::append(char c) {
@@ -79,7 +113,7 @@ std::string_view ConsoleModel::line_text(std::size_t index) const {
     const std::size_t length = length_of(line);
     if (length == 0) return {};
     const std::uint64_t start = start_of(line);
-    return {text_.chunks[start / CHUNK].get() + start % CHUNK, length};
+    return {text_.chunks[start / CHUNK - text_.first_chunk].get() + start % CHUNK, length};
 }
 
 int ConsoleModel::console_write(const char* text) {
@@ -149,11 +183,17 @@ std::size_t ConsoleModel::line_count() const {
     return text_.count;
 }
 
+std::size_t ConsoleModel::dropped_lines() const {
+    std::lock_guard lock(mutex_);
+    return text_.dropped;
+}
+
 ConsoleModel::Summary ConsoleModel::take_summary_locked() {
     Summary summary;
     summary.rebuild = rebuild_;
     summary.first = rebuild_ ? 0 : std::min(first_changed_, text_.count);
     summary.count = text_.count;
+    summary.dropped = text_.dropped;
     rebuild_ = false;
     first_changed_ = NOTHING_CHANGED;
     notice_pending_ = false;
@@ -171,6 +211,7 @@ ConsoleModel::Changes ConsoleModel::take_changes() {
     Changes changes;
     changes.rebuild = summary.rebuild;
     changes.first = summary.first;
+    changes.dropped = summary.dropped;
     for (std::size_t i = changes.first; i < text_.count; ++i)
         changes.lines.emplace_back(line_text(i));
     return changes;

@@ -10,6 +10,11 @@
 // costs its characters plus 8 bytes a line. Clearing hands the old chunks to
 // a thread that frees them, so it takes the same short time however many
 // lines a program printed.
+//
+// A program that prints without end must not take the machine's memory: the
+// console keeps the newest LINE_BUDGET lines. Past that the oldest lines go
+// in blocks (a block of the index and the chunks only they used), and the
+// model counts them; line 0 is the oldest line kept.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +28,13 @@ namespace orvale {
 
 class ConsoleModel {
 public:
-    ConsoleModel() = default;
+    // The lines kept: at most about 58 MB (49 characters and 8 bytes a line).
+    static constexpr std::size_t LINE_BUDGET = 1'000'000;
+
+    // `line_budget`: the most lines kept (at least 1). The oldest lines are
+    // dropped in blocks of drop_block() lines, so a console past its budget
+    // keeps between line_budget - drop_block() + 1 and line_budget lines.
+    explicit ConsoleModel(std::size_t line_budget = LINE_BUDGET);
     ~ConsoleModel();
     ConsoleModel(const ConsoleModel&) = delete;
     ConsoleModel& operator=(const ConsoleModel&) = delete;
@@ -40,29 +51,38 @@ public:
     // Nine empty lines, "Orvale Console", one empty line: Clear Console and New.
     void console_banner();
 
+    // The lines kept; line 0 is the oldest.
     std::vector<std::string> lines() const;
     int console_line() const;
     std::size_t line_count() const;
+    // How many lines were dropped before line 0 since the last banner.
+    std::size_t dropped_lines() const;
+    std::size_t drop_block() const { return std::size_t{1} << block_shift_; }
     // Lines first .. first + count - 1 (as many of them as exist).
     std::vector<std::string> lines(std::size_t first, std::size_t count) const;
 
     // What changed since the last take: when `rebuild` is set every line,
-    // otherwise the lines from `first` on. `count` is the number of lines now.
+    // otherwise the lines from `first` on, after the lines dropped since the
+    // last take went from the front. `count` is the number of lines now,
+    // `dropped` the number dropped before line 0 since the last banner.
     struct Summary {
         bool rebuild = false;
         std::size_t first = 0;
         std::size_t count = 0;
+        std::size_t dropped = 0;
     };
     // Re-arms the notification; the view calls it and reads only the lines
     // it shows.
     Summary take_summary();
 
-    // The summary with the changed lines themselves: the lines from `first`
-    // on replace a copy's lines from `first` on. For a consumer that keeps a
-    // copy of every line.
+    // The summary with the changed lines themselves: a copy's first lines
+    // go as far as `dropped` grew, then the lines from `first` on replace
+    // the copy's lines from `first` on. For a consumer that keeps a copy of
+    // every line.
     struct Changes {
         bool rebuild = false;
         std::size_t first = 0;
+        std::size_t dropped = 0;
         std::vector<std::string> lines;
     };
     Changes take_changes();
@@ -74,34 +94,39 @@ public:
 
 private:
     static constexpr std::size_t CHUNK = std::size_t{1} << 20;
-    static constexpr std::size_t INDEX_BLOCK = std::size_t{1} << 16; // lines per index block
 
     // The lines' text and their index.
     struct Storage {
-        // Each line: its first character's offset in the chunks (shifted
-        // left by 8) and its length (low 8 bits, at most WRAP_WIDTH + 1).
+        // Each line: its first character's offset in the text since the
+        // last clear (shifted left by 8) and its length (low 8 bits, at most
+        // WRAP_WIDTH + 1).
         std::vector<std::unique_ptr<std::uint64_t[]>> index;
-        std::size_t count = 0; // lines
+        std::size_t count = 0;   // lines kept
+        std::size_t dropped = 0; // lines dropped before the first kept one
         std::vector<std::unique_ptr<char[]>> chunks;
-        std::size_t used = 0; // characters in the last chunk
+        std::size_t first_chunk = 0; // the number of chunks[0] in the text
+        std::size_t used = 0;        // characters in the last chunk
     };
 
     void clear();
     void add_line();
     void append(char c); // to the last line
+    void drop_oldest();  // the oldest index block and the chunks only it used
     void mark_changed(std::size_t line);
     Summary take_summary_locked();
     std::string_view line_text(std::size_t index) const;
     std::uint64_t text_end() const;
 
     std::uint64_t& line(std::size_t index) {
-        return text_.index[index / INDEX_BLOCK][index % INDEX_BLOCK];
+        return text_.index[index >> block_shift_][index & (drop_block() - 1)];
     }
     std::uint64_t line_at(std::size_t index) const {
-        return text_.index[index / INDEX_BLOCK][index % INDEX_BLOCK];
+        return text_.index[index >> block_shift_][index & (drop_block() - 1)];
     }
     std::uint64_t& last_line() { return line(text_.count - 1); }
 
+    const std::size_t line_budget_;
+    const unsigned block_shift_; // lines per index block, which is what goes at once
     mutable std::mutex mutex_;
     Storage text_;
     std::thread release_;          // frees the storage of the last clear

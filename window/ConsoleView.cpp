@@ -79,7 +79,7 @@ int ConsoleView::fullRows() const {
 void ConsoleView::updateRange() {
     QScrollBar* bar = verticalScrollBar();
     const int rows = fullRows();
-    bar->setRange(0, std::max(0, static_cast<int>(shown_count_) - rows));
+    bar->setRange(0, std::max(0, static_cast<int>(shown_count_ + noticeRows()) - rows));
     bar->setPageStep(rows);
     bar->setSingleStep(1);
 }
@@ -88,8 +88,11 @@ void ConsoleView::refresh() {
     deferred_refresh_.stop();
     since_refresh_.start();
     const ConsoleModel::Summary changes = model_.take_summary();
-    if (!changes.rebuild && changes.first >= changes.count && changes.count == shown_count_) return;
+    if (!changes.rebuild && changes.first >= changes.count && changes.count == shown_count_ &&
+        changes.dropped == shown_dropped_)
+        return;
     shown_count_ = changes.count;
+    shown_dropped_ = changes.dropped;
     updateRange();
     // Follow the line being written, which is always the last.
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
@@ -103,19 +106,32 @@ QStringList ConsoleView::shownLines() const {
     return shown;
 }
 
+QString ConsoleView::droppedNotice() const {
+    if (shown_dropped_ == 0) return {};
+    return QStringLiteral("(%1 earlier lines dropped)").arg(shown_dropped_);
+}
+
 void ConsoleView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::Text));
     painter.setFont(font());
     const int height = lineHeight();
     const int ascent = fontMetrics().ascent();
-    const std::size_t first = static_cast<std::size_t>(verticalScrollBar()->value());
+    std::size_t row = static_cast<std::size_t>(verticalScrollBar()->value());
     // One row more than fits, for the part-shown row at the bottom.
-    const std::size_t rows = static_cast<std::size_t>(fullRows()) + 1;
-    if (first >= shown_count_) return;
+    std::size_t rows = static_cast<std::size_t>(fullRows()) + 1;
+    int y = MARGIN + ascent;
+    if (row < noticeRows()) {
+        painter.setPen(QColor(128, 160, 255)); // blue: not the program's output
+        painter.drawText(MARGIN, y, droppedNotice());
+        y += height;
+        --rows;
+        ++row;
+    }
+    painter.setPen(palette().color(QPalette::Text));
+    const std::size_t first = row - noticeRows();
+    if (first >= shown_count_ || rows == 0) return;
     const std::vector<std::string> texts =
         model_.lines(first, std::min(rows, shown_count_ - first));
-    int y = MARGIN + ascent;
     for (const std::string& text : texts) {
         painter.drawText(MARGIN, y,
                          QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));

@@ -4,7 +4,9 @@
 // notice per batch of changes, and the view then only takes the new line
 // count and repaints the rows in sight, reading their text from the model.
 // So a console of a million lines costs the view nothing, appending stays
-// constant time, and clearing is as quick as clearing the model.
+// constant time, and clearing is as quick as clearing the model. When the
+// model has dropped its oldest lines, the view's first row says how many:
+// a notice of the view's own, not a console line.
 #include "ConsoleModel.h"
 
 #include <QAbstractScrollArea>
@@ -26,6 +28,8 @@ public:
     // last refresh.
     QStringList shownLines() const;
     int shownLineCount() const { return static_cast<int>(shown_count_); }
+    // The notice drawn above the first line, empty when no line was dropped.
+    QString droppedNotice() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -37,9 +41,11 @@ private:
     int lineHeight() const;
     int fullRows() const;
     void updateRange();
+    std::size_t noticeRows() const { return shown_dropped_ > 0 ? 1 : 0; }
 
     ConsoleModel& model_;
     std::size_t shown_count_ = 0;
+    std::size_t shown_dropped_ = 0;
     QElapsedTimer since_refresh_;
     QTimer deferred_refresh_;
 };

@@ -7,21 +7,29 @@
 //            running flat out and for one that prints;
 //   console  a million lines written through the window's host from a worker
 //            thread, as the interpreter writes them, with the view following:
-//            append rate, memory per million lines, scrolling, Clear console_;
+//            append rate, memory per million lines, scrolling, Clear Console;
+//   loops    two programs that never end, each run with F9 for --loop-seconds
+//            (600 by default): one that prints, one that switches a lamp
+//            and the DAC with the board timeline open. The peak memory of
+//            the process (VmHWM) and the worst lateness of the event loop,
+//            every tenth of the time and for the whole run;
 //   endless  (only with --endless SECONDS) a program that prints without end:
 //            memory and lines each second, Clear Console half way, grid
 //            typing and Stop.
 //
 // It measures and prints; it does not judge. Usage:
-//   workbench_bench [--runs N] [--lines N] [--stops N] [--only speed,stop,console]
+//   workbench_bench [--runs N] [--lines N] [--stops N]
+//                   [--only speed,stop,console,loops] [--loop-seconds N]
 //                   [--names primes,loops,gosub,print] [--endless SECONDS [--silent]]
 //                   [--runner PATH] [--workloads DIR]
 #include "Application.h"
+#include "BoardTimeline.h"
 #include "ConsoleView.h"
 #include "MainWindow.h"
 #include "MainWindowProbe.h"
 #include "WindowBoard.h"
 #include "runcontrol/RunControl.h"
+#include "DebugAids.h"
 #include "VariablesGrid.h"
 
 #include <QDir>
@@ -74,6 +82,20 @@ double rss_mib() {
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
            (1024.0 * 1024.0);
+}
+
+// A "Vm..." figure of /proc/self/status in MiB: VmHWM is the peak resident
+// memory of the process so far, VmRSS the present one.
+double status_mib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    const std::string wanted = std::string(field) + ":";
+    for (std::string word; status >> word;) {
+        if (word != wanted) continue;
+        double kib = 0;
+        status >> kib;
+        return kib / 1024.0;
+    }
+    return -1;
 }
 
 // The worst lateness of a 10 ms timer on the window thread: how long the
@@ -521,6 +543,84 @@ void console_load(long lines) {
     std::fflush(stdout);
 }
 
+// ---- loops ---------------------------------------------------------------
+
+struct LoopFigures {
+    double peak_mib = 0, worst_late_ms = 0;
+};
+
+// Runs a program that never ends for `seconds` with the window serving its
+// events, and prints memory and lateness every tenth of the time.
+LoopFigures endless_loop(const char* what, const QByteArray& program, int seconds, bool timeline) {
+    Window w;
+    LatenessProbe probe;
+    w.open(QStringLiteral("loop.bas"), program);
+    w.form->clearConsole();
+    if (timeline) {
+        // The chart is a window of its own: the keys must go to the main one.
+        w.form->debugAids().showTimeline();
+        w.form->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.form.get()))
+            std::fprintf(stderr, "the main window did not become active again\n");
+    }
+    serve_for(50);
+    std::printf("\nEndless %s for %d s%s: VmHWM %.1f MiB at the start\n", what, seconds,
+                timeline ? ", board timeline open" : "", status_mib("VmHWM"));
+    std::printf("%6s %14s %14s %10s %10s %14s\n", "s", "console lines", "trace changes", "RSS MiB",
+                "HWM MiB", "worst late ms");
+    std::fflush(stdout);
+    LoopFigures f;
+    w.press(Qt::Key_F9);
+    if (!w.run().runAlive()) std::printf("  F9 started NO run\n");
+    probe.start();
+    const int step = std::max(1, seconds / 10);
+    for (int s = step; s <= seconds; s += step) {
+        serve_for(1000.0 * step);
+        const double late = probe.take();
+        f.worst_late_ms = std::max(f.worst_late_ms, late);
+        // Written since the start, kept or dropped.
+        const ConsoleModel& console = w.form->consoleModel();
+        const long lines = static_cast<long>(console.dropped_lines() + console.line_count());
+        const BoardTrace& trace = w.form->debugAids().trace();
+        const long changes = static_cast<long>(trace.dropped() + trace.kept());
+        std::printf("%6d %14ld %14ld %10.1f %10.1f %14.1f\n", s, lines, changes,
+                    status_mib("VmRSS"), status_mib("VmHWM"), late);
+        std::fflush(stdout);
+    }
+    probe.stop();
+    f.peak_mib = status_mib("VmHWM");
+    bool paused = false;
+    stop_once(w, paused);
+    w.press(Qt::Key_F4);
+    serve_until([&] { return !w.run().runAlive(); }, 5000);
+    std::printf("  peak memory (VmHWM) %.1f MiB, worst event-loop lateness %.1f ms%s\n", f.peak_mib,
+                f.worst_late_ms, paused ? "" : " (Stop did NOT pause it)");
+    std::fflush(stdout);
+    return f;
+}
+
+const char* const PRINT_LOOP = "10 PRINT A\r\nA=A+1\r\nGOTO 10\r\n";
+const char* const LAMP_LOOP = "10 SETB 1\r\nDAC A\r\nCLRB 1\r\nA=A+1\r\nGOTO 10\r\n";
+
+// Each loop runs in a process of its own (this program again), since VmHWM
+// never goes down: the second loop's peak would otherwise hide behind the
+// first's.
+void endless_loops(const char* self, int seconds) {
+    for (const char* kind : {"print-loop", "lamp-loop"}) {
+        std::fflush(stdout);
+        std::vector<std::string> args = {"workbench_bench", "--only", kind, "--loop-seconds",
+                                         std::to_string(seconds)};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) < 0 || status != 0)
+            std::fprintf(stderr, "the %s did not finish well (status %d)\n", kind, status);
+    }
+}
+
 // ---- endless -------------------------------------------------------------
 
 double type_into_grid(Window& w, int row, const QString& text) {
@@ -599,9 +699,9 @@ int main(int argc, char** argv) {
 
     std::string runner = ORVALE_RUN_PATH;
     std::string workloads = ORVALE_WORKLOADS_DIR;
-    std::string only = "speed,stop,console";
+    std::string only = "speed,stop,console,loops";
     std::string names = "primes,loops,gosub,print";
-    int runs = 3, endless_seconds = 0, stop_count = 10;
+    int runs = 3, endless_seconds = 0, stop_count = 10, loop_seconds = 600;
     bool silent = false;
     long lines = 1000000;
     for (int i = 1; i < argc; ++i) {
@@ -615,6 +715,8 @@ int main(int argc, char** argv) {
             stop_count = std::max(1, std::atoi(argv[++i]));
         else if (a == "--only" && has_value)
             only = argv[++i];
+        else if (a == "--loop-seconds" && has_value)
+            loop_seconds = std::max(2, std::atoi(argv[++i]));
         else if (a == "--names" && has_value)
             names = argv[++i];
         else if (a == "--endless" && has_value) {
@@ -628,17 +730,22 @@ int main(int argc, char** argv) {
             workloads = argv[++i];
         else {
             std::fprintf(stderr, "usage: workbench_bench [--runs N] [--lines N] [--stops N] "
-                                 "[--only speed,stop,console] [--names primes,loops,gosub,print] "
+                                 "[--only speed,stop,console,loops] [--loop-seconds N] "
+                                 "[--names primes,loops,gosub,print] "
                                  "[--endless SECONDS [--silent]] [--runner PATH] "
                                  "[--workloads DIR]\n");
             return 2;
         }
     }
-    std::printf("workbench_bench: %d CPUs online\n",
-                static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    if (only != "print-loop" && only != "lamp-loop")
+        std::printf("workbench_bench: %d CPUs online\n",
+                    static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     if (only.find("speed") != std::string::npos) speed(runner, workloads, runs, names);
     if (only.find("stop") != std::string::npos) stop_latency(stop_count);
     if (only.find("console") != std::string::npos) console_load(lines);
+    if (only == "print-loop") endless_loop("PRINT loop", PRINT_LOOP, loop_seconds, false);
+    if (only == "lamp-loop") endless_loop("SETB/CLRB/DAC loop", LAMP_LOOP, loop_seconds, true);
+    if (only.find("loops") != std::string::npos) endless_loops("/proc/self/exe", loop_seconds);
     if (endless_seconds > 0) endless(endless_seconds, silent);
     return 0;
 }

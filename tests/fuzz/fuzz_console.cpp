@@ -4,7 +4,9 @@
 // since the state carries over from one write to the next. A view follows
 // the model, through take_changes or through take_summary and
 // lines(first, count) (both hand over the same record of changes, so one
-// view per model), and must end up showing its lines.
+// view per model), and must end up showing its lines. Some inputs give the
+// model a small line budget: it must then hold the reference's newest
+// lines, having dropped the oldest in whole blocks.
 #include "fuzz_check.h"
 #include "window/ConsoleModel.h"
 
@@ -23,24 +25,48 @@ namespace {
 // their edges.
 constexpr std::size_t CHUNK = std::size_t{1} << 20;
 
-void apply_changes(std::vector<std::string>& view, const ConsoleModel::Changes& changes) {
+// A view's copy: its lines and how many lines the model had dropped before
+// them when it last caught up.
+struct View {
+    std::vector<std::string> lines;
+    std::size_t dropped = 0;
+
+    // The lines dropped since the last catch-up go from the front.
+    void drop_to(std::size_t dropped_now) {
+        FUZZ_CHECK(dropped_now >= dropped);
+        const std::size_t gone = std::min(lines.size(), dropped_now - dropped);
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(gone));
+        dropped = dropped_now;
+    }
+};
+
+void apply_changes(View& v, const ConsoleModel::Changes& changes) {
+    std::vector<std::string>& view = v.lines;
     if (changes.rebuild) {
         view = changes.lines;
-    } else if (!changes.lines.empty()) {
+        v.dropped = changes.dropped;
+        return;
+    }
+    v.drop_to(changes.dropped);
+    if (!changes.lines.empty()) {
         FUZZ_CHECK(changes.first <= view.size());
         view.resize(changes.first);
         view.insert(view.end(), changes.lines.begin(), changes.lines.end());
     }
 }
 
-void apply_summary(std::vector<std::string>& view, const ConsoleModel& model,
-                   const ConsoleModel::Summary& s) {
+void apply_summary(View& v, const ConsoleModel& model, const ConsoleModel::Summary& s) {
+    std::vector<std::string>& view = v.lines;
     FUZZ_CHECK(s.count == model.line_count());
+    FUZZ_CHECK(s.dropped == model.dropped_lines());
     FUZZ_CHECK(s.first <= s.count);
-    if (s.rebuild)
+    if (s.rebuild) {
         view.clear();
-    else
+        v.dropped = s.dropped;
+    } else {
+        v.drop_to(s.dropped);
         FUZZ_CHECK(s.first <= view.size());
+    }
     const std::size_t first = s.rebuild ? 0 : s.first;
     view.resize(first);
     const std::vector<std::string> fresh = model.lines(first, s.count - first);
@@ -61,21 +87,40 @@ void write(ConsoleModel& model, std::vector<std::string>& want, const std::strin
         if (want.back().size() > ConsoleModel::WRAP_WIDTH) want.emplace_back();
     }
     FUZZ_CHECK(count == expected);
-    FUZZ_CHECK(model.console_line() == static_cast<int>(want.size()) - 1);
+    FUZZ_CHECK(model.console_line() + model.dropped_lines() == want.size() - 1);
+}
+
+// The model holds the reference's newest lines: as many dropped as whole
+// blocks must go to bring the lines within the budget.
+void check_kept(const ConsoleModel& model, const std::vector<std::string>& want,
+                std::size_t budget) {
+    const std::size_t block = model.drop_block();
+    const std::size_t over = want.size() > budget ? want.size() - budget : 0;
+    const std::size_t dropped = (over + block - 1) / block * block;
+    FUZZ_CHECK(model.dropped_lines() == dropped);
+    const std::vector<std::string> lines = model.lines();
+    FUZZ_CHECK(lines.size() + dropped == want.size());
+    FUZZ_CHECK(std::equal(lines.begin(), lines.end(),
+                          want.begin() + static_cast<std::ptrdiff_t>(dropped)));
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    ConsoleModel model;
-    std::vector<std::string> want;
     const unsigned mode = size > 0 ? data[0] : 0;
+    // Half of the inputs with a third byte keep at most 1 to 382 lines.
+    const unsigned budget_byte = size > 2 ? data[2] : 0;
+    const std::size_t budget =
+        budget_byte & 0x80 ? 1 + (budget_byte & 0x7f) * 3 : ConsoleModel::LINE_BUDGET;
+    ConsoleModel model(budget);
+    std::vector<std::string> want;
     // Half of the inputs start after a banner, as the workbench does.
     if (mode & 1) {
         model.console_banner();
-        want = model.lines();
-        FUZZ_CHECK(want.size() == 11 && want[9] == "Orvale Console");
+        want.assign(9, std::string());
+        want.insert(want.end(), {"Orvale Console", ""});
+        check_kept(model, want, budget);
     }
     // One input in 64 first fills the model to just short of its first
     // chunk's end, so that the fuzzed text crosses into the next chunk. The
@@ -92,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    std::vector<std::string> view;
+    View view;
     const bool by_summary = (mode & 0x40) != 0;
     auto catch_up = [&] {
         if (by_summary)
@@ -109,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A piece that starts with 0xFF stands for Clear Console.
         if (first == 0xFF) {
             model.console_banner();
-            want = model.lines();
+            want.assign(9, std::string());
+            want.insert(want.end(), {"Orvale Console", ""});
         } else {
             write(model, want, piece);
         }
@@ -117,8 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (first & 1) catch_up();
         start = nul + 1;
     }
+    check_kept(model, want, budget);
     const std::vector<std::string> lines = model.lines();
-    FUZZ_CHECK(lines == want);
     FUZZ_CHECK(model.line_count() == lines.size());
     for (const std::string& line : lines) {
         FUZZ_CHECK(line.size() <= ConsoleModel::WRAP_WIDTH + 1);
@@ -126,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // What the view was handed adds up to the model's lines.
     catch_up();
-    FUZZ_CHECK(view == lines);
+    FUZZ_CHECK(view.lines == lines);
+    FUZZ_CHECK(view.dropped == model.dropped_lines());
     return 0;
 }

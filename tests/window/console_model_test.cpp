@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +176,153 @@ TEST(ConsoleModelTest, LargeOutputReadsBackAcrossStorageBlocks) {
         EXPECT_EQ(console.console_line(), static_cast<int>(lines.size()) - 1);
         EXPECT_EQ(console.lines(12, 2), (std::vector<std::string>{"2cc", "3ddd"}));
     }
+}
+
+} // namespace
+} // namespace orvale
+
+namespace orvale {
+namespace {
+
+// A console with a small budget against one with the default budget, fed
+// the same writes: the small one must hold exactly the newest lines of the
+// large one, in whole blocks, and a program must see no difference.
+struct BudgetCase {
+    const char* name;
+    std::size_t budget;
+    std::vector<std::string> writes; // one console_write each
+};
+
+class ConsoleBudget : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(ConsoleBudget, KeepsTheNewestLinesInWholeBlocks) {
+    const BudgetCase& c = GetParam();
+    ConsoleModel all;
+    ConsoleModel kept(c.budget);
+    all.console_banner();
+    kept.console_banner();
+    // A copy kept up to date through take_changes, as a consumer of the
+    // changes does while lines go from the front.
+    std::vector<std::string> copy;
+    std::size_t copy_dropped = 0;
+    int write = 0;
+    for (const std::string& text : c.writes) {
+        ASSERT_EQ(kept.console_write(text.c_str()), all.console_write(text.c_str()))
+            << "write " << write;
+        if (++write % 3 == 0) {
+            const ConsoleModel::Changes changes = kept.take_changes();
+            if (changes.rebuild) {
+                copy = changes.lines;
+            } else {
+                ASSERT_GE(changes.dropped, copy_dropped);
+                copy.erase(copy.begin(),
+                           copy.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                              copy.size(), changes.dropped - copy_dropped)));
+                ASSERT_LE(changes.first, copy.size());
+                copy.resize(changes.first);
+                copy.insert(copy.end(), changes.lines.begin(), changes.lines.end());
+            }
+            copy_dropped = changes.dropped;
+        }
+    }
+    const std::vector<std::string> every = all.lines();
+    const std::size_t block = kept.drop_block();
+    const std::size_t over = every.size() > c.budget ? every.size() - c.budget : 0;
+    const std::size_t dropped = (over + block - 1) / block * block;
+    ASSERT_GT(dropped, 0u) << "the case must go past its budget";
+
+    EXPECT_EQ(kept.dropped_lines(), dropped);
+    EXPECT_EQ(kept.lines(), std::vector<std::string>(
+                                every.begin() + static_cast<std::ptrdiff_t>(dropped), every.end()));
+    EXPECT_EQ(kept.line_count(), every.size() - dropped);
+    EXPECT_LE(kept.line_count(), c.budget);
+    EXPECT_EQ(kept.console_line(), static_cast<int>(kept.line_count()) - 1);
+    EXPECT_EQ(kept.lines(0, 1), std::vector<std::string>{every[dropped]});
+
+    const ConsoleModel::Changes last = kept.take_changes();
+    if (!last.rebuild) {
+        copy.erase(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                    copy.size(), last.dropped - copy_dropped)));
+        copy.resize(last.first);
+        copy.insert(copy.end(), last.lines.begin(), last.lines.end());
+    } else {
+        copy = last.lines;
+    }
+    EXPECT_EQ(copy, kept.lines());
+
+    // Clear Console starts the count again: only a budget below the
+    // banner's 11 lines drops some of them.
+    kept.console_banner();
+    const std::size_t banner_dropped =
+        c.budget < 11 ? (11 - c.budget + block - 1) / block * block : 0;
+    EXPECT_EQ(kept.dropped_lines(), banner_dropped);
+    EXPECT_EQ(kept.lines().size(), 11u - banner_dropped);
+    const ConsoleModel::Summary summary = kept.take_summary();
+    EXPECT_TRUE(summary.rebuild);
+    EXPECT_EQ(summary.dropped, banner_dropped);
+    kept.console_write("after");
+    EXPECT_EQ(kept.lines().back(), "after");
+}
+
+std::vector<std::string> numbered_lines(int count, const char* end) {
+    std::vector<std::string> writes;
+    for (int i = 0; i < count; ++i) writes.push_back("line " + std::to_string(i) + end);
+    return writes;
+}
+
+std::vector<std::string> mixed_writes() {
+    // Wraps, line ends right after a wrap, a prompt and its echo on one
+    // line, CR alone and empty lines, with the budget passed in the middle
+    // of long writes.
+    std::vector<std::string> writes;
+    for (int i = 0; i < 60; ++i) {
+        writes.push_back(std::string(static_cast<std::size_t>(i * 7 % 130), char('a' + i % 26)));
+        writes.push_back(i % 4 == 0 ? "\r\n" : i % 4 == 1 ? "\n\n" : i % 4 == 2 ? "? " : "\r");
+    }
+    return writes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleBudget,
+    ::testing::Values(BudgetCase{"OneLine", 1, numbered_lines(5, "\r\n")},
+                      BudgetCase{"SevenLinesOneAtATime", 7, numbered_lines(40, "\r\n")},
+                      BudgetCase{"BlocksOfFour", 32, numbered_lines(200, "\r\n")},
+                      BudgetCase{"WrapsOnly", 16, numbered_lines(100, "")},
+                      BudgetCase{"WrapsAndLineEnds", 40, mixed_writes()},
+                      BudgetCase{"OneLongWrite", 24, {std::string(5000, 'w') + "\r\n" + "tail"}}),
+    [](const ::testing::TestParamInfo<BudgetCase>& info) { return info.param.name; });
+
+TEST(ConsoleModelTest, DropBlockIsAnEighthOfTheBudgetAtMost) {
+    EXPECT_EQ(ConsoleModel(1).drop_block(), 1u);
+    EXPECT_EQ(ConsoleModel(32).drop_block(), 4u);
+    EXPECT_EQ(ConsoleModel(100).drop_block(), 8u);
+    EXPECT_EQ(ConsoleModel().drop_block(), 65536u);
+}
+
+// Past its budget the console frees the storage blocks only dropped lines
+// used: long output through many of them must read back unchanged.
+TEST(ConsoleModelTest, DroppingAcrossStorageBlocksKeepsTheTextIntact) {
+    constexpr std::size_t budget = 40000; // blocks of 4096 lines
+    ConsoleModel console(budget);
+    console.console_banner();
+    std::deque<std::string> expected;
+    for (const std::string& line : console.lines()) expected.push_back(line);
+    expected.pop_back();
+    for (int i = 0; i < 400000; ++i) { // about 15 MB of text
+        const std::string line =
+            std::to_string(i) + std::string(static_cast<std::size_t>(i % 41), char('a' + i % 26));
+        console.console_write((line + "\r\n").c_str());
+        expected.push_back(line);
+    }
+    expected.emplace_back(); // the current line
+    const std::size_t dropped = console.dropped_lines();
+    EXPECT_EQ(dropped % console.drop_block(), 0u);
+    ASSERT_EQ(dropped + console.line_count(), expected.size());
+    EXPECT_GT(console.line_count(), budget - console.drop_block());
+    const std::vector<std::string> lines = console.lines();
+    ASSERT_EQ(lines.size(), console.line_count());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], expected[dropped + i]) << "line " << i;
 }
 
 } // namespace
