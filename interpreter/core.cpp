@@ -220,7 +220,8 @@ InterpreterState Interpreter::save_state() const {
 }
 
 void Interpreter::restore_state(const InterpreterState& s) {
-    if (in_pass_.load()) throw std::logic_error("restore_state during a pass of the statement loop");
+    if (in_pass_.load())
+        throw std::logic_error("restore_state during a pass of the statement loop");
     if (s.program_id != program_id_)
         throw std::logic_error("restore_state: the state belongs to another program text");
     statement_base_ = s.statements;

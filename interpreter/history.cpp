@@ -58,14 +58,14 @@ public:
     Interpreter interp{*this};
 
     // One replay.
-    std::int64_t target = 0;    // halt at this pause point
-    bool scan = false;          // note the lines of the statements passed
-    std::vector<bool> wanted;   // scan: the lines looked for
-    std::vector<bool> seen;     // scan: the lines passed
-    std::int64_t match = -1;    // scan: the last statement on a wanted line
-    bool reached = false;       // halted at the target
-    bool ended = false;         // the run ended (END, an error)
-    bool diverged = false;      // the run asked for what the log does not hold
+    std::int64_t target = 0;          // halt at this pause point
+    bool scan = false;                // note the lines of the statements passed
+    std::vector<std::uint8_t> wanted; // scan: the lines looked for
+    std::vector<std::uint8_t> seen;   // scan: the lines passed
+    std::int64_t match = -1;          // scan: the last statement on a wanted line
+    bool reached = false;             // halted at the target
+    bool ended = false;               // the run ended (END, an error)
+    bool diverged = false;            // the run asked for what the log does not hold
     LogCursor cursor;
     BoardState board;
 
@@ -97,7 +97,7 @@ public:
         }
         if (scan) {
             const int line = history_.line_of(static_cast<std::int32_t>(in.cursor()));
-            seen[line] = true;
+            seen[line] = 1;
             if (wanted[line]) match = at;
         }
         history_.replay_stores(cursor, at, in.variables);
@@ -182,6 +182,9 @@ void History::start_history() {
         if (text[i] == '\r') ++line;
     }
     line_of_[size] = line;
+    open_lines_.assign(line + 1u, 0);
+    open_complete_ = false;
+    last_seen_ = 0;
     if (!replayer_) replayer_ = std::make_unique<Replayer>(*this);
     if (replayer_->interp.program_id() != interp_->program_id())
         replayer_->interp.load_program_bytes(text, interp_->program_length());
@@ -190,6 +193,12 @@ void History::start_history() {
 int History::line_of(std::int32_t offset) const {
     const std::size_t i = static_cast<std::size_t>(offset);
     return line_of_[i < line_of_.size() ? i : line_of_.size() - 1];
+}
+
+void History::note_line(std::int64_t at) {
+    if (at != last_seen_ + 1) open_complete_ = false;
+    last_seen_ = at;
+    if (open_complete_) open_lines_[line_of(static_cast<std::int32_t>(interp_->cursor()))] = 1;
 }
 
 bool History::checkpoint_due(std::int64_t at) {
@@ -202,7 +211,15 @@ bool History::checkpoint_due(std::int64_t at) {
     return thread_cpu_us() - checkpoint_cpu_us_ >= interval_cpu_us_;
 }
 
-void History::take_checkpoint(std::int64_t) {
+void History::take_checkpoint(std::int64_t at) {
+    // The interval the checkpoint closes: its summary, if every statement of
+    // it was seen.
+    if (!checkpoints_.empty() && open_complete_ && last_seen_ == at - 1 &&
+        !checkpoints_.back().summarized)
+        summarize(checkpoints_.back(), open_lines_);
+    std::fill(open_lines_.begin(), open_lines_.end(), 0);
+    open_complete_ = true;
+    last_seen_ = at - 1;
     checkpoints_.push_back(Checkpoint{interp_->save_state(), board_, false, {}});
     memory_ += sizeof(Checkpoint);
     checkpoint_cpu_us_ = thread_cpu_us();
@@ -227,7 +244,8 @@ std::size_t answer_bytes(const std::string& text) {
 void History::enforce_budget() {
     if (memory_ <= budget_ || checkpoints_.size() < 2) return;
     while (memory_ > budget_ && checkpoints_.size() > 1) {
-        memory_ -= sizeof(Checkpoint) + checkpoints_.front().lines.capacity() * sizeof(std::uint16_t);
+        memory_ -=
+            sizeof(Checkpoint) + checkpoints_.front().lines.capacity() * sizeof(std::uint16_t);
         checkpoints_.pop_front();
         // The logs before the oldest checkpoint: a polled input keeps its last
         // entry before it (the value it had there); the rest goes.
@@ -252,7 +270,8 @@ void History::enforce_budget() {
 void History::go_live(std::int64_t at) {
     bool dropped = ended_ || frontier_ > at;
     while (!checkpoints_.empty() && checkpoints_.back().at() > at) {
-        memory_ -= sizeof(Checkpoint) + checkpoints_.back().lines.capacity() * sizeof(std::uint16_t);
+        memory_ -=
+            sizeof(Checkpoint) + checkpoints_.back().lines.capacity() * sizeof(std::uint16_t);
         checkpoints_.pop_back();
         dropped = true;
     }
@@ -282,6 +301,8 @@ void History::go_live(std::int64_t at) {
     ended_ = false;
     live_ = true;
     replaying_.store(false);
+    open_complete_ = false; // the statements before `at` were not seen live
+    last_seen_ = at - 1;
     if (dropped) futures_dropped_.fetch_add(1);
 }
 
@@ -340,6 +361,7 @@ const char* History::request_line_input() {
         }
         go_live(at); // the log does not hold it: ask the user
     }
+    reached(at);
     const TRunState before = interp_->RunState.load();
     const char* text = inner_.request_line_input();
     const bool cancelled = interp_->RunState.load() == rsStopRequest && before != rsStopRequest;
@@ -367,6 +389,7 @@ int History::request_key_input() {
         }
         go_live(at);
     }
+    reached(at);
     const TRunState before = interp_->RunState.load();
     const int code = inner_.request_key_input();
     const bool cancelled = interp_->RunState.load() == rsStopRequest && before != rsStopRequest;
@@ -384,6 +407,7 @@ bool History::read_input(std::int8_t n) {
     if (replaying_at(at)) {
         value = replay_polled(cursor_, channel, at) != 0;
     } else {
+        reached(at);
         value = inner_.read_input(n);
         log_polled(channel, at, value);
     }
@@ -396,6 +420,7 @@ int History::read_adc(int adc_select) {
     const std::int64_t at = now();
     const int channel = adc_channel(adc_select);
     if (replaying_at(at)) return replay_polled(cursor_, channel, at);
+    reached(at);
     const int value = inner_.read_adc(adc_select);
     log_polled(channel, at, value);
     return value;
@@ -412,6 +437,7 @@ void History::pause_point(Interpreter& interp) {
     if (live_) {
         if (at > frontier_) frontier_ = at;
         if (checkpoint_due(at)) take_checkpoint(at);
+        note_line(at);
         inner_.pause_point(interp);
         if (queue_pending_.load()) apply_queued_stores(at, true);
         cap_quiet(interp, RECORD_QUIET_LIMIT);
@@ -434,7 +460,10 @@ void History::pause_point(Interpreter& interp) {
 // --- Host: the rest, passed on (board and console tracked) ---
 
 int History::console_write(const char* text) {
-    if (recording_) track_console(text);
+    if (recording_) {
+        reached(now());
+        track_console(text);
+    }
     return inner_.console_write(text);
 }
 
@@ -443,12 +472,18 @@ void History::track_console(const char* text) {
 }
 
 void History::program_finished(Interpreter& interp) {
-    if (recording_ && live_) ended_ = true;
+    if (recording_ && live_) {
+        reached(now());
+        ended_ = true;
+    }
     inner_.program_finished(interp);
 }
 
 void History::error_reported(Interpreter& interp) {
-    if (recording_ && live_) ended_ = true;
+    if (recording_ && live_) {
+        reached(now());
+        ended_ = true;
+    }
     inner_.error_reported(interp);
 }
 
@@ -467,11 +502,13 @@ void History::show_current_line(int line) {
 }
 
 void History::output_on(int n) {
+    if (recording_) reached(now());
     if (n >= 1 && n <= 4) board_.lamps |= static_cast<std::uint8_t>(1u << (n - 1));
     inner_.output_on(n);
 }
 
 void History::output_off(int n) {
+    if (recording_) reached(now());
     if (n >= 1 && n <= 4) board_.lamps &= static_cast<std::uint8_t>(~(1u << (n - 1)));
     inner_.output_off(n);
 }
@@ -481,11 +518,13 @@ void History::select_adc(int adc_select) {
 }
 
 void History::write_dac(int value) {
+    if (recording_) reached(now());
     board_.dac = static_cast<std::int16_t>(value);
     inner_.write_dac(value);
 }
 
 void History::delay(int ms) {
+    if (recording_) reached(now());
     inner_.delay(ms);
 }
 
@@ -559,10 +598,10 @@ History::Moment History::replay(std::int64_t position, std::span<const int> line
     r.target = ended_ && position == end_position() ? NEVER : position;
     r.scan = found != nullptr;
     if (r.scan) {
-        r.wanted.assign(line_of_.back() + 1u, false);
+        r.wanted.assign(line_of_.back() + 1u, 0);
         for (int line : lines)
-            if (line >= 0 && line < static_cast<int>(r.wanted.size())) r.wanted[line] = true;
-        r.seen.assign(r.wanted.size(), false);
+            if (line >= 0 && line < static_cast<int>(r.wanted.size())) r.wanted[line] = 1;
+        r.seen.assign(r.wanted.size(), 0);
     }
     r.match = -1;
     r.reached = r.ended = r.diverged = false;
@@ -590,32 +629,34 @@ History::Moment History::replay(std::int64_t position, std::span<const int> line
     if (r.scan) {
         // A replay over the whole interval learns its summary.
         if (index + 1 < checkpoints_.size() && position == checkpoints_[index + 1].at() &&
-            !cp.summarized) {
-            memory_ -= cp.lines.capacity() * sizeof(std::uint16_t);
-            cp.lines.clear();
-            for (std::size_t line = 0; line < r.seen.size(); ++line)
-                if (r.seen[line]) cp.lines.push_back(static_cast<std::uint16_t>(line));
-            cp.lines.shrink_to_fit();
-            memory_ += cp.lines.capacity() * sizeof(std::uint16_t);
-            cp.summarized = true;
-        }
+            !cp.summarized)
+            summarize(cp, r.seen);
         if (r.match >= 0) *found = r.match;
     }
     return m;
+}
+
+void History::summarize(Checkpoint& cp, const std::vector<std::uint8_t>& seen) {
+    memory_ -= cp.lines.capacity() * sizeof(std::uint16_t);
+    cp.lines.clear();
+    for (std::size_t line = 0; line < seen.size(); ++line)
+        if (seen[line]) cp.lines.push_back(static_cast<std::uint16_t>(line));
+    cp.lines.shrink_to_fit();
+    memory_ += cp.lines.capacity() * sizeof(std::uint16_t);
+    cp.summarized = true;
 }
 
 History::Moment History::seek(std::int64_t position) {
     return replay(position, {}, nullptr);
 }
 
-std::optional<std::int64_t> History::find_back(std::int64_t before,
-                                               std::span<const int> lines) {
+std::optional<std::int64_t> History::find_back(std::int64_t before, std::span<const int> lines) {
     if (checkpoints_.empty() || lines.empty()) return std::nullopt;
     before = std::min(before, end_position());
     if (before <= first()) return std::nullopt;
-    std::vector<bool> wanted(line_of_.back() + 1u, false);
+    std::vector<std::uint8_t> wanted(line_of_.back() + 1u, 0);
     for (int line : lines)
-        if (line >= 0 && line < static_cast<int>(wanted.size())) wanted[line] = true;
+        if (line >= 0 && line < static_cast<int>(wanted.size())) wanted[line] = 1;
     for (std::size_t i = checkpoint_index(before - 1) + 1; i-- > 0;) {
         const Checkpoint& cp = checkpoints_[i];
         const std::int64_t stop =

@@ -93,7 +93,8 @@ public:
     // them), and the RX bit. Set before the run starts.
     void set_board_at_start(const BoardState& board) { board_at_start_ = board; }
 
-    // Bytes the history may hold; the oldest history goes first.
+    // Bytes the history may hold; the oldest history goes first. Looked at
+    // at each checkpoint.
     void set_budget(std::size_t bytes) { budget_ = bytes; }
     std::size_t budget() const { return budget_; }
     std::size_t memory_used() const { return memory_; }
@@ -190,7 +191,7 @@ public:
     // --- Tuning, for tests and benchmarks ---
     // A checkpoint at least every `statements` statements and every
     // `cpu_microseconds` of the interpreter thread's time (seek replays at
-    // most about that much).
+    // most about that much). Defaults: 2^20 statements, 5 ms.
     void set_checkpoint_interval(std::int64_t statements, std::int64_t cpu_microseconds) {
         interval_statements_ = statements;
         interval_cpu_us_ = cpu_microseconds;
@@ -264,6 +265,15 @@ private:
     Moment replay(std::int64_t position, std::span<const int> lines,
                   std::optional<std::int64_t>* found);
     void track_console(const char* text);
+    void summarize(Checkpoint& cp, const std::vector<std::uint8_t>& seen);
+    // Recording: the last pause point is at least `at` (the host is not
+    // called at the statements that pass quietly).
+    void reached(std::int64_t at) {
+        if (live_ && at > frontier_) frontier_ = at;
+    }
+    // Recording with the host called at every statement (breakpoints set):
+    // the lines of the current interval, for its summary.
+    void note_line(std::int64_t at);
 
     Host& inner_;
     Interpreter* interp_ = nullptr;
@@ -292,7 +302,7 @@ private:
     std::string reply_;
 
     std::int64_t interval_statements_ = std::int64_t{1} << 20;
-    std::int64_t interval_cpu_us_ = 10000;
+    std::int64_t interval_cpu_us_ = 5000;
     std::int64_t next_clock_check_ = 0;
     std::int64_t checkpoint_cpu_us_ = 0; // thread CPU time at the last checkpoint
 
@@ -301,6 +311,11 @@ private:
     std::atomic<bool> queue_pending_{false};
 
     std::vector<std::uint16_t> line_of_; // program offset -> 0-based line
+    // The summary of the interval since the last checkpoint, while every
+    // statement of it has been seen.
+    std::vector<std::uint8_t> open_lines_;
+    bool open_complete_ = false;
+    std::int64_t last_seen_ = 0;
     std::unique_ptr<Replayer> replayer_;
 };
 

@@ -125,8 +125,7 @@ TEST(History, SteppingBackGivesTheStateOfAFreshRun) {
                                    : i == 1 ? rec.history.last()
                                             : 1 + next_random(r, static_cast<std::uint32_t>(end));
             const History::Moment moment = rec.history.seek(m);
-            const FreshRun fresh(program, script,
-                                 m == end && rec.history.ended() ? NEVER : m);
+            const FreshRun fresh(program, script, m == end && rec.history.ended() ? NEVER : m);
             SCOPED_TRACE("position " + std::to_string(m));
             expect_same(moment, fresh, rec.host.console);
             ++compared;
@@ -228,19 +227,23 @@ TEST(History, AStoreInThePastDropsTheRecordedFuture) {
     EXPECT_GT(checked, 30);
 }
 
-// Reverse continue finds the most recent earlier statement on a line, with
-// and without the summaries a first search leaves behind.
+// Reverse continue finds the most recent earlier statement on a line: from
+// line summaries taken while recording (the host called at every statement,
+// as with breakpoints set), from summaries a first search leaves behind, and
+// by replaying.
 TEST(History, FindBackFindsTheMostRecentStatementOnTheLines) {
     int found = 0;
     for (std::uint32_t seed = 500; seed < 560 && !HasFailure(); ++seed) {
         const std::string program = ProgramGenerator(seed).program();
         SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + program);
-        Script script{seed, {}, 0};
-        RecordedRun rec(program, script);
+        // The oracle: the line of every statement.
+        const FreshRun oracle(program, Script{seed, {}, 0}, NEVER);
+        const std::vector<int>& lines = oracle.host.lines;
+        if (lines.size() < 3) continue;
+        RecordedRun rec(program, Script{seed, {}, seed % 2 ? 13 : 0});
         rec.history.set_checkpoint_interval(1 + seed % 60, 1000000);
         rec.run_to(NEVER);
-        const std::vector<int>& lines = rec.host.lines; // the oracle: line of each statement
-        if (lines.size() < 3) continue;
+        ASSERT_EQ(rec.history.last(), static_cast<std::int64_t>(lines.size()));
         std::uint32_t r = seed;
         for (int i = 0; i < 5; ++i) {
             const std::vector<int> wanted = {
@@ -277,8 +280,7 @@ TEST(History, OldestHistoryGoesFirstWithinTheBudget) {
     const std::int64_t first = rec.history.first();
     ASSERT_GT(first, 1);
     EXPECT_EQ(rec.history.seek(first - 1).reach, History::Reach::TooOld);
-    EXPECT_EQ(rec.history.seek(rec.history.end_position() + 1).reach,
-              History::Reach::NotRecorded);
+    EXPECT_EQ(rec.history.seek(rec.history.end_position() + 1).reach, History::Reach::NotRecorded);
     // What is kept is exact, the oldest point included.
     for (std::int64_t m : {first, first + 1, (first + rec.history.last()) / 2})
         expect_same(rec.history.seek(m), FreshRun(POLLING, script, m), rec.host.console);
@@ -294,8 +296,8 @@ TEST(History, APolledInputIsLoggedOnlyWhenItChanges) {
     rec.run_to(NEVER);
     ASSERT_EQ(rec.history.checkpoint_count(), 1u);
     EXPECT_LT(rec.history.memory_used(), sizeof(InterpreterState) + 20000u);
-    expect_same(rec.history.seek(20000), FreshRun("FOR I=1 TO 10000\r\nTSTB A,2\r\nNEXT\r\n",
-                                                  script, 20000),
+    expect_same(rec.history.seek(20000),
+                FreshRun("FOR I=1 TO 10000\r\nTSTB A,2\r\nNEXT\r\n", script, 20000),
                 rec.host.console);
 }
 

@@ -118,9 +118,7 @@ public:
     void show_variables(const Variables&) override {}
     void show_current_line(int) override {}
     void output_on(int n) override { board.lamps |= static_cast<std::uint8_t>(1u << (n - 1)); }
-    void output_off(int n) override {
-        board.lamps &= static_cast<std::uint8_t>(~(1u << (n - 1)));
-    }
+    void output_off(int n) override { board.lamps &= static_cast<std::uint8_t>(~(1u << (n - 1))); }
     void select_adc(int) override {}
     int read_adc(int adc_select) override {
         // A field the user types a new value into now and then.
