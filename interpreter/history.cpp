@@ -251,7 +251,7 @@ void History::enforce_budget() {
         // entry before it (the value it had there); the rest goes.
         const std::int64_t oldest = checkpoints_.front().at();
         for (auto& log : polled_) {
-            while (log.size() >= 2 && log[1].at <= oldest) {
+            while (log.size() >= 2 && log[1].at < oldest) {
                 log.pop_front();
                 memory_ -= sizeof(Polled);
             }

@@ -38,6 +38,21 @@
 //     //      up to the present, then live.
 //     //   Reverse continue: find_back(N, breakpoint_lines), then seek to it.
 //
+// What the real host must keep to (beyond the Host contract):
+// - Grid edits go through queue_store, never straight into the variables
+//   while a run is recorded: a store must take effect at a statement the
+//   log can name.
+// - An accepted INPUT line is echoed by the host as the answer and a line
+//   end; a cancel leaves a stop request in RunState and echoes nothing (that
+//   is how History tells them apart: a request that leaves a stop request
+//   where there was none was cancelled). Replayed forward, History echoes
+//   accepted answers itself through console_write and repeats a cancel's
+//   stop request.
+// - The console position (BoardState::console) counts from 0 at each run's
+//   start; the host maps it to its own console.
+// - While replaying forward, History does not ask the host for inputs: the
+//   input boxes and ADC fields keep the user's live values.
+//
 // Threads. The Host operations run on the interpreter thread. queue_store
 // may be called from any thread at any time. Everything else (seek,
 // find_back, restore, the queries) must not overlap a pass that executes
@@ -158,8 +173,10 @@ public:
     // to the present, then records live. Throws std::logic_error when the
     // moment cannot be resumed.
     void restore(const Moment& moment);
-    // Drops the recorded future after `position` (kept: position itself and
-    // the inputs before it).
+    // Drops the recorded future from `position` on: the state at position
+    // and everything before it stay, the inputs of statement position and
+    // later go, and the attached interpreter's next pass (which must stand
+    // at position) records live. queue_store in the past does this by itself.
     void truncate_after(std::int64_t position);
 
     // The console dropped the text before console position `position`

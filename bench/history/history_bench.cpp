@@ -44,7 +44,10 @@ public:
     }
     const char* request_line_input() override { return "1"; }
     int request_key_input() override { return 49; }
-    void pause_point(Interpreter& in) override { in.allow_quiet_pause_points(1000); }
+    // 1000: as the workbench with no breakpoint set; 0: a call at every
+    // statement, as with breakpoints set.
+    std::int64_t quiet = 1000;
+    void pause_point(Interpreter& in) override { in.allow_quiet_pause_points(quiet); }
     void program_finished(Interpreter&) override {}
     void error_reported(Interpreter&) override {}
     void clear_variables(Variables& v) override {
@@ -69,7 +72,8 @@ struct Rig {
     QuietHost host;
     History history{host};
     Interpreter interp{history};
-    explicit Rig(const std::string& program, bool recording) {
+    explicit Rig(const std::string& program, bool recording, std::int64_t quiet = 1000) {
+        host.quiet = quiet;
         history.attach(interp);
         history.set_recording(recording);
         interp.load_program_bytes(program.data(), program.size());
@@ -107,42 +111,61 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double timed_run(const std::string& program, bool recording) {
-    Rig rig(program, recording);
+// The interpreter on the host itself, without a history in between.
+struct BareRig {
+    QuietHost host;
+    Interpreter interp{host};
+    explicit BareRig(const std::string& program) {
+        interp.load_program_bytes(program.data(), program.size());
+    }
+    void run() {
+        interp.RunState.store(rsRunning);
+        run_with_large_stack([this] { interp.run_program(); });
+    }
+};
+
+enum class Mode { Bare, Off, On };
+
+double timed_run(const std::string& program, Mode mode) {
+    if (mode == Mode::Bare) {
+        BareRig rig(program);
+        const double t0 = cpu_seconds();
+        rig.run();
+        return cpu_seconds() - t0;
+    }
+    Rig rig(program, mode == Mode::On);
     const double t0 = cpu_seconds();
     rig.run();
     return cpu_seconds() - t0;
 }
 
 void overhead() {
-    std::printf("1. Recording overhead (CPU time, pairs in alternating order)\n");
-    std::printf("   %-8s %5s %10s %10s %14s\n", "workload", "pairs", "off (s)", "on (s)",
-                "on/off median");
+    std::printf("1. Recording overhead (CPU time; no history, recording off, recording on, "
+                "in rotating order)\n");
+    std::printf("   %-8s %6s %9s %9s %9s %12s %12s\n", "workload", "rounds", "bare (s)", "off (s)",
+                "on (s)", "on/bare med", "on/off med");
     for (const char* name : {"primes", "loops", "gosub"}) {
         const std::string program = workload(name);
-        std::vector<double> off, on, ratio;
-        const int pairs = 7;
-        for (int i = 0; i < pairs; ++i) {
-            double a, b;
-            if (i % 2 == 0) {
-                a = timed_run(program, false);
-                b = timed_run(program, true);
-            } else {
-                b = timed_run(program, true);
-                a = timed_run(program, false);
+        std::vector<double> t[3], on_bare, on_off;
+        const int rounds = 9;
+        for (int i = 0; i < rounds; ++i) {
+            double round[3];
+            for (int j = 0; j < 3; ++j) {
+                const int m = (i + j) % 3;
+                round[m] = timed_run(program, static_cast<Mode>(m));
+                t[m].push_back(round[m]);
             }
-            off.push_back(a);
-            on.push_back(b);
-            ratio.push_back(b / a);
+            on_bare.push_back(round[2] / round[0]);
+            on_off.push_back(round[2] / round[1]);
         }
-        std::printf("   %-8s %5d %10.3f %10.3f %13.3fx\n", name, pairs, median(off), median(on),
-                    median(ratio));
+        std::printf("   %-8s %6d %9.3f %9.3f %9.3f %11.3fx %11.3fx\n", name, rounds, median(t[0]),
+                    median(t[1]), median(t[2]), median(on_bare), median(on_off));
     }
 }
 
 void memory() {
     std::printf("\n2. Memory of the history (default checkpoints: every 2^20 statements or "
-                "10 ms of CPU)\n");
+                "5 ms of CPU)\n");
     std::printf("   %-8s %12s %12s %10s %14s\n", "workload", "statements", "checkpoints", "bytes",
                 "bytes/million");
     const std::string polling = "FOR K=1 TO 400\r\nFOR I=1 TO 5000\r\n"
@@ -197,27 +220,37 @@ void going_back() {
                 *std::max_element(cpus.begin(), cpus.end()) * 1e3);
 
     // Reverse continue: a breakpoint on a line last run about 10 million
-    // statements before the end.
+    // statements before the end. Recorded with no breakpoint set (the host
+    // lets 1000 statements pass quietly: the first search replays), and with
+    // breakpoints set (the host is called at every statement: recording
+    // takes the line summaries).
     const std::string marker = "M=0\r\nFOR R=1 TO 2\r\nM=M+1\r\nFOR I=1 TO 30000\r\n"
                                "FOR J=1 TO 166\r\nA=A+1\r\nNEXT\r\nNEXT\r\nNEXT\r\n";
-    Rig back(marker, true);
-    back.run();
-    const std::int64_t end = back.history.end_position();
     const int line[] = {2}; // M=M+1
-    for (const char* pass : {"first search", "repeated"}) {
+    for (std::int64_t quiet : {1000, 0}) {
+        Rig back(marker, true, quiet);
+        const double r0 = cpu_seconds();
+        back.run();
+        const double record_cpu = cpu_seconds() - r0;
+        const std::int64_t end = back.history.end_position();
+        std::printf("   recorded %s (%.0f ms CPU):\n",
+                    quiet ? "with no breakpoint set" : "with the host called at every statement",
+                    record_cpu * 1e3);
+        for (const char* pass : {"first search", "repeated"}) {
+            const double w0 = wall_seconds(), c0 = cpu_seconds();
+            const auto found = back.history.find_back(end, line);
+            const double w = wall_seconds() - w0, c = cpu_seconds() - c0;
+            std::printf("     reverse continue, %-13s %7.1f ms wall, %7.1f ms CPU: "
+                        "statement %lld, %lld back\n",
+                        pass, w * 1e3, c * 1e3, found ? static_cast<long long>(*found) : -1LL,
+                        found ? static_cast<long long>(end - *found) : -1LL);
+        }
         const double w0 = wall_seconds(), c0 = cpu_seconds();
         const auto found = back.history.find_back(end, line);
-        const double w = wall_seconds() - w0, c = cpu_seconds() - c0;
-        std::printf("   reverse continue, %-13s      %7.1f ms wall, %7.1f ms CPU: "
-                    "statement %lld, %lld back\n",
-                    pass, w * 1e3, c * 1e3, found ? static_cast<long long>(*found) : -1LL,
-                    found ? static_cast<long long>(end - *found) : -1LL);
+        if (found) back.history.seek(*found);
+        std::printf("     search and seek there:         %7.1f ms wall, %7.1f ms CPU\n",
+                    (wall_seconds() - w0) * 1e3, (cpu_seconds() - c0) * 1e3);
     }
-    const double w0 = wall_seconds();
-    const auto found = back.history.find_back(end, line);
-    if (found) back.history.seek(*found);
-    std::printf("   reverse continue and seek there:    %7.1f ms wall (repeated search)\n",
-                (wall_seconds() - w0) * 1e3);
 }
 
 } // namespace
