@@ -1,9 +1,11 @@
 // Going back in time, measured.
 //
 //   history_bench              all figures below
-//   history_bench run on|off W one run of workload W (primes, loops, gosub)
-//                              with recording on or off, for instruction
-//                              counts: valgrind --tool=callgrind history_bench run on primes
+//   history_bench run on|off|bare W
+//                              one run of workload W (primes, loops, gosub)
+//                              with recording on, off, or no history at
+//                              all, for instruction counts:
+//                              valgrind --tool=callgrind history_bench run on primes
 //
 // 1. Recording overhead: each workload run with recording on and off in
 //    pairs, the order alternating, timed by the process's CPU time (the
@@ -256,11 +258,20 @@ void going_back() {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 4 && std::strcmp(argv[1], "run") == 0) {
+        if (std::strcmp(argv[2], "bare") == 0) {
+            BareRig rig(workload(argv[3]));
+            rig.run();
+            std::printf("%s without history: %lld statements\n", argv[3],
+                        static_cast<long long>(rig.interp.statement_count()));
+            return 0;
+        }
         Rig rig(workload(argv[3]), std::strcmp(argv[2], "on") == 0);
         rig.run();
-        std::printf("%s recording %s: %lld statements\n", argv[3], argv[2],
-                    static_cast<long long>(rig.interp.statement_count()));
+        std::printf("%s recording %s: %lld statements, %zu checkpoints\n", argv[3], argv[2],
+                    static_cast<long long>(rig.interp.statement_count()),
+                    rig.history.checkpoint_count());
         return 0;
     }
     overhead();
