@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace orvale {
 
@@ -88,6 +89,13 @@ void Interpreter::load_program_bytes(const char* data, std::size_t size) {
     std::memcpy(program_text + n, "\r\n\r\n", 5); // with the NUL
     prog = program_text;
     putback_at = nullptr;
+    resumable_ = false;
+    program_length_ = n;
+    // FNV-1a over the text as kept: names the text a saved state belongs to.
+    std::uint64_t id = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < n + 4; ++i)
+        id = (id ^ static_cast<unsigned char>(program_text[i])) * 0x100000001b3ull;
+    program_id_ = id;
 }
 
 bool Interpreter::load_program_text(const char* file_name) {
@@ -129,20 +137,122 @@ void Interpreter::finish() {
     throw RunEnded{};
 }
 
+void Interpreter::pass_ended() {
+    resumable_ = at_pause_point_;
+    at_pause_point_ = false;
+}
+
 void Interpreter::run_program() {
+    in_pass_.store(true);
+    resumable_ = false;
     try {
         for (int i = 0; i < 26; ++i) variables.set(i, 0);
         hooks_.clear_variables(variables);
         prog = program_text;
         putback_at = nullptr;
         quiet_pause_points = 0;
+        quiet_granted_ = 0;
+        statement_base_ = 0;
         scan_labels();
         for_top = 0;
         gosub_top = 0;
         statement_loop();
         finish();
     } catch (const RunEnded&) {
+        pass_ended();
     }
+    in_pass_.store(false);
+}
+
+void Interpreter::resume_program() {
+    if (!resumable_) return;
+    in_pass_.store(true);
+    resumable_ = false;
+    try {
+        call_pause_point();
+        execute_statement();
+        if (tok != FINISHED) statement_loop();
+        finish();
+    } catch (const RunEnded&) {
+        pass_ended();
+    }
+    in_pass_.store(false);
+}
+
+namespace {
+std::int32_t offset_of(const char* base, const char* p) {
+    return p ? static_cast<std::int32_t>(p - base) : InterpreterState::NO_POSITION;
+}
+const char* position_at(const char* base, std::int32_t offset) {
+    return offset == InterpreterState::NO_POSITION ? nullptr : base + offset;
+}
+} // namespace
+
+InterpreterState Interpreter::save_state() const {
+    InterpreterState s;
+    s.program_id = program_id_;
+    s.statements = statement_count();
+    for (int i = 0; i < 26; ++i) s.variables[i] = variables.get(i);
+    s.adc_select = adc_select;
+    s.prog = offset_of(program_text, prog);
+    s.putback_at = offset_of(program_text, putback_at);
+    s.putback_resume = offset_of(program_text, putback_resume);
+    s.token_len = token_len;
+    // The text up to its NUL: the bytes after it are never read.
+    std::memcpy(s.token, token, std::strlen(token));
+    s.token_type = token_type;
+    s.tok = tok;
+    for (int i = 0; i < for_top; ++i)
+        s.for_stack[i] = {for_stack[i].var_index, for_stack[i].target,
+                          offset_of(program_text, for_stack[i].loop_position)};
+    s.for_top = for_top;
+    for (int i = 0; i < gosub_top; ++i) s.gosub_stack[i] = offset_of(program_text, gosub_stack[i]);
+    s.gosub_top = gosub_top;
+    for (int i = 0; i < NUM_LAB && label_table[i].name[0] != '\0'; ++i) {
+        const Label& label = label_table[i];
+        InterpreterState::Label& copy = s.labels[i];
+        copy.key = label.key;
+        copy.length = label.length;
+        std::memcpy(copy.name, label.name, std::strlen(label.name));
+        copy.position = offset_of(program_text, label.position);
+    }
+    return s;
+}
+
+void Interpreter::restore_state(const InterpreterState& s) {
+    if (in_pass_.load())
+        throw std::logic_error("restore_state during a pass of the statement loop");
+    if (s.program_id != program_id_)
+        throw std::logic_error("restore_state: the state belongs to another program text");
+    statement_base_ = s.statements;
+    quiet_granted_ = 0;
+    quiet_pause_points = 0;
+    for (int i = 0; i < 26; ++i) variables.set(i, s.variables[i]);
+    adc_select = s.adc_select;
+    prog = program_text + s.prog;
+    putback_at = position_at(program_text, s.putback_at);
+    putback_resume = position_at(program_text, s.putback_resume);
+    token_len = s.token_len;
+    std::memcpy(token, s.token, sizeof token);
+    token_type = static_cast<TokenType>(s.token_type);
+    tok = s.tok;
+    for (int i = 0; i < FOR_NEST; ++i)
+        for_stack[i] = {s.for_stack[i].var_index, s.for_stack[i].target,
+                        i < s.for_top ? program_text + s.for_stack[i].loop_position : nullptr};
+    for_top = s.for_top;
+    for (int i = 0; i < SUB_NEST; ++i)
+        gosub_stack[i] = i < s.gosub_top ? program_text + s.gosub_stack[i] : nullptr;
+    gosub_top = s.gosub_top;
+    for (int i = 0; i < NUM_LAB; ++i) {
+        const InterpreterState::Label& copy = s.labels[i];
+        Label& label = label_table[i];
+        label.key = copy.key;
+        label.length = copy.length;
+        std::memcpy(label.name, copy.name, LAB_LEN);
+        label.position = copy.name[0] != '\0' ? program_text + copy.position : nullptr;
+    }
+    at_pause_point_ = false;
+    resumable_ = true;
 }
 
 void Interpreter::skip_unknown_character() {
@@ -150,6 +260,74 @@ void Interpreter::skip_unknown_character() {
     // loop steps over it (without a message, like a stray delimiter) so
     // that the run always makes progress.
     if (*prog != '\0') ++prog;
+}
+
+void Interpreter::execute_command() {
+    switch (tok) {
+    case PRINT:
+        stmt_print();
+        break;
+    case INPUT:
+        stmt_input();
+        break;
+    case IF:
+        stmt_if();
+        break;
+    case FOR:
+        stmt_for();
+        break;
+    case NEXT:
+        stmt_next();
+        break;
+    case GOTO:
+        stmt_goto();
+        break;
+    case GOSUB:
+        stmt_gosub();
+        break;
+    case RETURN:
+        stmt_return();
+        break;
+    case END:
+        finish();
+    case ADC:
+        stmt_adc();
+        break;
+    case DAC:
+        stmt_dac();
+        break;
+    case SETB:
+        stmt_setb();
+        break;
+    case CLRB:
+        stmt_clrb();
+        break;
+    case TSTB:
+        stmt_tstb();
+        break;
+    case DELAY:
+        stmt_delay();
+        break;
+    case SCALE:
+        stmt_scale();
+        break;
+    case REM:
+        find_eol();
+        break;
+    default:
+        if (token_type == NONE) skip_unknown_character();
+        break;
+    }
+}
+
+void Interpreter::execute_statement() {
+    // Only statements that begin with a word pass a pause point.
+    if (token_type == VARIABLE)
+        stmt_assign(chars::variable_index(token[0]));
+    else if (tok == STOP)
+        find_eol();
+    else
+        execute_command();
 }
 
 void Interpreter::statement_loop() {
@@ -183,65 +361,12 @@ void Interpreter::statement_loop() {
             while (state != rsResetRequest && state != rsModified &&
                    !RunState.compare_exchange_weak(state, rsStopRequest)) {
             }
-            hooks_.pause_point(*this);
+            ++statement_base_;
+            call_pause_point();
             find_eol();
         } else {
             if (token_type == COMMAND) pass_pause_point();
-            switch (tok) {
-            case PRINT:
-                stmt_print();
-                break;
-            case INPUT:
-                stmt_input();
-                break;
-            case IF:
-                stmt_if();
-                break;
-            case FOR:
-                stmt_for();
-                break;
-            case NEXT:
-                stmt_next();
-                break;
-            case GOTO:
-                stmt_goto();
-                break;
-            case GOSUB:
-                stmt_gosub();
-                break;
-            case RETURN:
-                stmt_return();
-                break;
-            case END:
-                finish();
-            case ADC:
-                stmt_adc();
-                break;
-            case DAC:
-                stmt_dac();
-                break;
-            case SETB:
-                stmt_setb();
-                break;
-            case CLRB:
-                stmt_clrb();
-                break;
-            case TSTB:
-                stmt_tstb();
-                break;
-            case DELAY:
-                stmt_delay();
-                break;
-            case SCALE:
-                stmt_scale();
-                break;
-            case REM:
-                find_eol();
-                break;
-            default:
-                if (token_type == NONE) skip_unknown_character();
-                break;
-            }
+            execute_command();
         }
         if (tok == FINISHED) return;
     }

@@ -85,6 +85,50 @@ enum ErrorCode : int {
 inline constexpr int ERROR_COUNT = 15;
 extern const char* const error_messages[ERROR_COUNT];
 
+// A copy of everything an interpreter holds between two statements, taken at a
+// pause point: positions are offsets into program_text (never pointers, so a
+// state moves between interpreter objects that hold the same text), values
+// are plain copies of the atomics. Not in it: the program text itself
+// (`program_id` names it), the run-control values RunState, LastError and
+// ErrorLine, and format_number's scratch buffer, which never carries a value
+// from one statement to the next. Unused label slots and the token buffer
+// past its NUL are zero, so equal states compare equal.
+struct InterpreterState {
+    static constexpr std::int32_t NO_POSITION = -1;
+    struct ForEntry {
+        std::int32_t var_index;
+        std::int16_t target;
+        std::int32_t loop_position;
+        bool operator==(const ForEntry&) const = default;
+    };
+    struct Label {
+        std::uint64_t key;
+        std::int32_t length;
+        char name[LAB_LEN];
+        std::int32_t position;
+        bool operator==(const Label&) const = default;
+    };
+
+    std::uint64_t program_id = 0; // fingerprint of the program text it belongs to
+    std::int64_t statements = 0;  // pause points passed: the state is at this one
+    std::int16_t variables[26]{};
+    std::int32_t adc_select = 0;
+    std::int32_t prog = 0; // the cursor
+    std::int32_t putback_at = NO_POSITION;
+    std::int32_t putback_resume = NO_POSITION;
+    std::int32_t token_len = 0;
+    char token[TOKEN_SIZE + 8]{};
+    std::uint8_t token_type = 0;
+    std::uint8_t tok = 0;
+    ForEntry for_stack[FOR_NEST]{};
+    std::int32_t for_top = 0;
+    std::int32_t gosub_stack[SUB_NEST]{};
+    std::int32_t gosub_top = 0;
+    Label labels[NUM_LAB]{};
+
+    bool operator==(const InterpreterState&) const = default;
+};
+
 // "ERROR: <message> in line <n>", the status-bar text of an error.
 // Writes at most `size` bytes including the NUL; returns `buffer`.
 char* format_error_text(char* buffer, std::size_t size, int code, int line);
@@ -115,6 +159,39 @@ public:
     // ended; never throws.
     void run_program();
 
+    // --- Checkpoints: going back to an earlier statement ---
+    // A pass of the statement loop (run_program or resume_program) that ended
+    // because the host's pause_point threw leaves the state exactly as it
+    // was at that pause point: nothing of the statement has run. Such a
+    // state is resumable; one left by END, an error or a throw from any
+    // other host operation is not.
+    bool resumable() const { return resumable_; }
+    // The state at the current pause point. Call it from within pause_point
+    // or between passes.
+    InterpreterState save_state() const;
+    // Puts a saved state in place. Only between passes (never inside
+    // run_program or resume_program: the statement under way would find its
+    // state changed under it), and only a state of the same program text;
+    // throws std::logic_error otherwise. The state is then resumable.
+    void restore_state(const InterpreterState& state);
+    // Enters the statement loop again from a resumable state: passes the
+    // pause point of the statement the state stands at once more (calling
+    // the host's pause_point, not counted again), runs that statement and
+    // goes on as run_program would. Does nothing when the state is not
+    // resumable. Never throws.
+    void resume_program();
+    // True while run_program or resume_program is under way.
+    bool in_pass() const { return in_pass_.load(); }
+
+    // Pause points passed since the run began: inside pause_point, the
+    // 1-based number of the statement about to run. Counting costs the
+    // statement loop nothing: it is derived from the quiet pause points.
+    std::int64_t statement_count() const {
+        return statement_base_ + quiet_granted_ - quiet_pause_points;
+    }
+    // The fingerprint of the loaded program text (InterpreterState::program_id).
+    std::uint64_t program_id() const { return program_id_; }
+
     // The 0-based line of the cursor: the CR characters before it.
     int current_line() const { return line_number_at(prog); }
     int line_number_at(const char* position) const;
@@ -130,6 +207,8 @@ public:
     bool quick_expressions = true;
 
     const char* program() const { return program_text; }
+    // Bytes of the loaded file kept in program_text (before the appended line ends).
+    std::size_t program_length() const { return program_length_; }
 
     // Set by a host from within pause_point: the next `n` pause points may
     // pass without calling the host as long as RunState stays rsRunning (a
@@ -137,7 +216,10 @@ public:
     // whose own checks need only an occasional call (a statement limit, a
     // clock) saves a call per statement. Every run starts at 0: each pause
     // point calls the host.
-    void allow_quiet_pause_points(std::int64_t n) { quiet_pause_points = n; }
+    void allow_quiet_pause_points(std::int64_t n) {
+        statement_base_ += quiet_granted_ - quiet_pause_points;
+        quiet_granted_ = quiet_pause_points = n;
+    }
     std::int64_t quiet_pause_points_left() const { return quiet_pause_points; }
 
     // --- below: the interpreter's own state and routines, public for tests ---
@@ -230,11 +312,24 @@ private:
             --quiet_pause_points;
             return;
         }
+        ++statement_base_;
+        call_pause_point();
+    }
+    // The host's pause_point, noting that a throw from it leaves a resumable state.
+    void call_pause_point() {
+        at_pause_point_ = true;
         hooks_.pause_point(*this);
+        at_pause_point_ = false;
     }
     void statement_loop();
+    // Runs the statement whose first token has been read and whose pause
+    // point has been passed.
+    [[gnu::always_inline]] inline void execute_statement();
+    [[gnu::always_inline]] inline void execute_command();
+    // A pass has ended by a throw: resumable if it came out of pause_point.
+    void pass_ended();
     [[noreturn]] void finish();
-    void stmt_assign(int var_index);
+    [[gnu::always_inline]] inline void stmt_assign(int var_index);
     void stmt_print();
     void stmt_input();
     void stmt_if();
@@ -313,6 +408,15 @@ private:
     TokenType token_type = NONE;
     std::uint8_t tok = 0;
     std::int64_t quiet_pause_points = 0;
+    // statement_count() = statement_base_ + quiet_granted_ - quiet_pause_points:
+    // the quiet pause points need no counter of their own.
+    std::int64_t statement_base_ = 0;
+    std::int64_t quiet_granted_ = 0;
+    bool at_pause_point_ = false; // inside the host's pause_point
+    bool resumable_ = false;
+    std::atomic<bool> in_pass_{false};
+    std::uint64_t program_id_ = 0;
+    std::size_t program_length_ = 0;
     Label label_table[NUM_LAB]{};
     ForEntry for_stack[FOR_NEST]{};
     int for_top = 0;

@@ -8,6 +8,7 @@
 // a key is one byte, a discrete input is one byte (odd reads as set), an ADC
 // read is a line converted as the ADC fields convert it.
 #include "fuzz_check.h"
+#include "interpreter/history.h"
 #include "interpreter/int_text.h"
 #include "interpreter/interpreter.h"
 #include "window/ConsoleModel.h"
@@ -41,6 +42,11 @@ public:
     int finished = 0;
     int errors = 0;
     bool ended_by_host = false;
+    // The run's pass ends at this pause point (as when stepping back).
+    std::int64_t stop_at = INT64_MAX;
+    bool stopped = false;
+    // The board and console as the run left them, as a history counts them.
+    BoardState board;
 
     // What the run asked of the host, in order (kept short): two runs of
     // the same input must ask the same.
@@ -52,6 +58,7 @@ public:
 
     int console_write(const char* text) override {
         note(text);
+        for (const char* p = text; *p; ++p) board.console += *p != '\r';
         int expected = 0;
         for (const char* p = text; *p; ++p)
             if (*p != '\r' && *p != '\n') ++expected;
@@ -67,7 +74,7 @@ public:
 
     const char* request_line_input() override {
         check_running();
-        rx_ = false;
+        rx_ = board.rx = false;
         // Skip empty lines; none left cancels.
         while (pos_ < answers_.size() && answers_[pos_] == '\n') ++pos_;
         if (pos_ >= answers_.size()) return cancel("0");
@@ -81,7 +88,7 @@ public:
 
     int request_key_input() override {
         check_running();
-        rx_ = false;
+        rx_ = board.rx = false;
         if (pos_ >= answers_.size()) {
             cancel(nullptr);
             return 48;
@@ -96,6 +103,10 @@ public:
         FUZZ_CHECK(line >= 0 && line <= line_count_);
         // A NUL ends the program: no statement after it runs.
         FUZZ_CHECK(in.cursor() <= text_end_);
+        if (in.statement_count() >= stop_at) {
+            stopped = true;
+            throw RunEnded{};
+        }
         if (++statements > MAX_STATEMENTS) {
             ended_by_host = true;
             throw RunEnded{};
@@ -131,12 +142,14 @@ public:
     void show_current_line(int line) override { FUZZ_CHECK(line >= 0 && line <= line_count_); }
     void output_on(int n) override {
         FUZZ_CHECK(n >= 1 && n <= 4);
+        board.lamps |= static_cast<std::uint8_t>(1u << (n - 1));
         note("\x01"
              "on" +
              std::to_string(n));
     }
     void output_off(int n) override {
         FUZZ_CHECK(n >= 1 && n <= 4);
+        board.lamps &= static_cast<std::uint8_t>(~(1u << (n - 1)));
         note("\x01"
              "off" +
              std::to_string(n));
@@ -161,13 +174,14 @@ public:
 
     void write_dac(int value) override {
         FUZZ_CHECK(value >= -32768 && value <= 32767);
+        board.dac = static_cast<std::int16_t>(value);
         note("\x01"
              "dac" +
              std::to_string(value));
     }
 
     bool read_input(std::int8_t n) override {
-        if (n == 126) return rx_;
+        if (n == 126) return board.rx = rx_;
         if (n < 1 || n > 4 || pos_ >= answers_.size()) return false;
         return (answers_[pos_++] & 1) != 0;
     }
@@ -248,6 +262,71 @@ RunResult run_once(std::string_view answers, std::string_view program, bool quic
     return result;
 }
 
+// A fresh run of the input whose pass ends at statement `stop`: the oracle
+// for the state a history rebuilds there.
+struct StoppedRun {
+    FuzzHost host;
+    Interpreter* interp;
+    StoppedRun(std::string_view answers, std::string_view program, std::int64_t stop)
+        : host(answers, 1 << 20, PROG_SIZE + 8), interp(new Interpreter(host)) {
+        host.interp = interp;
+        host.stop_at = stop;
+        interp->load_program_bytes(program.data(), program.size());
+        interp->RunState.store(rsRunning);
+        run_with_large_stack([this] { interp->run_program(); });
+    }
+    ~StoppedRun() { delete interp; }
+};
+
+// Going back: a recorded run stopped at `stop` and rebuilt at `back` holds
+// the state a fresh run has at `back`; going forward again from there
+// reaches the state it had at `stop`.
+void check_history(std::string_view answers, std::string_view program, std::int64_t stop,
+                   std::int64_t back) {
+    FuzzHost host(answers, 1 << 20, PROG_SIZE + 8);
+    History history(host);
+    history.set_checkpoint_interval(1 + back % 64, 1000000);
+    auto* interp = new Interpreter(history);
+    history.attach(*interp);
+    host.interp = interp;
+    host.stop_at = stop;
+    interp->load_program_bytes(program.data(), program.size());
+    interp->RunState.store(rsRunning);
+    run_with_large_stack([interp] { interp->run_program(); });
+    FUZZ_CHECK(history.board().console == host.board.console);
+    if (history.empty()) { // the run ended before its first statement
+        delete interp;
+        return;
+    }
+    const InterpreterState at_stop = interp->save_state();
+    const BoardState board_at_stop = history.board();
+    const bool resumable = interp->resumable();
+    FUZZ_CHECK(resumable == (host.stopped || host.ended_by_host));
+
+    back = history.first() + back % history.end_position();
+    const History::Moment m = history.seek(back);
+    FUZZ_CHECK(m.ok());
+    {
+        const bool to_end = m.at_end;
+        StoppedRun fresh(answers, program, to_end ? INT64_MAX : back);
+        FUZZ_CHECK(fresh.host.stopped != to_end);
+        FUZZ_CHECK(m.state == fresh.interp->save_state());
+        BoardState expected = fresh.host.board;
+        FUZZ_CHECK(m.board == expected);
+    }
+    if (resumable && !m.at_end) {
+        history.restore(m);
+        host.statements = 0;
+        host.stop_at = history.last();
+        interp->RunState.store(rsRunning);
+        run_with_large_stack([interp] { interp->resume_program(); });
+        FUZZ_CHECK(interp->resumable());
+        FUZZ_CHECK(interp->save_state() == at_stop);
+        FUZZ_CHECK(history.board() == board_at_stop);
+    }
+    delete interp;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -265,5 +344,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(quick.error == slow.error);
     FUZZ_CHECK(quick.error_line == slow.error_line);
     FUZZ_CHECK(std::memcmp(quick.variables, slow.variables, sizeof quick.variables) == 0);
+    // Going back to any statement gives the state of a fresh run there.
+    const std::uint64_t h = std::hash<std::string_view>{}(input);
+    check_history(answers, program, 1 + static_cast<std::int64_t>(h % (quick.statements + 2)),
+                  static_cast<std::int64_t>(h >> 20));
     return 0;
 }

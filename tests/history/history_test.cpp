@@ -1,0 +1,343 @@
+// Going back in time, checked against an oracle: the state a history
+// rebuilds at statement M must be the state a fresh run of the same program
+// on the same script has at M, in every part (variables, stacks, cursor,
+// token, labels, board, console text).
+#include "script_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace orvale;
+using namespace orvale::test;
+
+namespace {
+
+constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max();
+
+// A run without history, stopped at `stop` (or run to its end).
+struct FreshRun {
+    ScriptHost host;
+    Interpreter interp{host};
+
+    FreshRun(const std::string& program, const Script& script, std::int64_t stop) : host(script) {
+        host.interp = &interp;
+        host.stop_at = stop;
+        interp.load_program_bytes(program.data(), program.size());
+        interp.RunState.store(rsRunning);
+        run_with_large_stack([this] { interp.run_program(); });
+    }
+    BoardState board() const {
+        BoardState b = host.board;
+        b.console = host.console_position();
+        return b;
+    }
+};
+
+// A run recorded by a history.
+struct RecordedRun {
+    ScriptHost host;
+    History history{host};
+    Interpreter interp{history};
+
+    RecordedRun(const std::string& program, const Script& script) : host(script) {
+        history.attach(interp);
+        host.history = &history;
+        host.interp = &interp;
+        interp.load_program_bytes(program.data(), program.size());
+    }
+    void run_to(std::int64_t stop) {
+        host.stop_at = stop;
+        interp.RunState.store(rsRunning);
+        run_with_large_stack([this] { interp.run_program(); });
+    }
+    // Goes back to a moment as the workbench does: the console loses what
+    // was written after it, the interpreter takes the state, and a new pass
+    // goes on from there.
+    void go_on_from(const History::Moment& m, std::int64_t stop) {
+        host.console.resize(m.board.console);
+        history.restore(m);
+        host.stop_at = stop;
+        interp.RunState.store(rsRunning);
+        run_with_large_stack([this] { interp.resume_program(); });
+    }
+};
+
+// The moment must be exactly the fresh run's state.
+void expect_same(const History::Moment& m, const FreshRun& fresh, const std::string& console) {
+    ASSERT_TRUE(m.ok()) << static_cast<int>(m.reach);
+    EXPECT_TRUE(m.state == fresh.interp.save_state()) << "interpreter state differs";
+    EXPECT_EQ(m.state.statements, fresh.interp.save_state().statements);
+    for (int i = 0; i < 26; ++i) EXPECT_EQ(m.state.variables[i], fresh.interp.variables.get(i));
+    EXPECT_EQ(m.state.prog, fresh.interp.save_state().prog);
+    EXPECT_EQ(m.board, fresh.board());
+    EXPECT_EQ(console.substr(0, m.board.console), fresh.host.console);
+    EXPECT_EQ(m.at_end, !fresh.host.stopped);
+    if (m.at_end) {
+        EXPECT_EQ(m.error, fresh.host.error ? fresh.interp.LastError.load() : -1);
+    }
+}
+
+std::uint32_t next_random(std::uint32_t& seed, std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+}
+
+Script script_for(std::uint32_t seed, std::int64_t total) {
+    Script s;
+    s.seed = seed;
+    s.quiet = seed % 3 == 0 ? 0 : 1 + seed % 97;
+    std::uint32_t r = seed;
+    const int stores = static_cast<int>(next_random(r, 4));
+    for (int i = 0; i < stores && total > 2; ++i)
+        s.stores.emplace(1 + next_random(r, static_cast<std::uint32_t>(total)),
+                         std::make_pair(static_cast<int>(next_random(r, 26)),
+                                        static_cast<std::int16_t>(next_random(r, 2000))));
+    return s;
+}
+
+// Step back k from N (and from the end), for many generated programs, with
+// checkpoints from every statement to rarely, quiet pause points or none.
+TEST(History, SteppingBackGivesTheStateOfAFreshRun) {
+    int compared = 0, ended_runs = 0;
+    for (std::uint32_t seed = 1; seed <= 120 && !HasFailure(); ++seed) {
+        const std::string program = ProgramGenerator(seed).program();
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + program);
+        const FreshRun probe(program, Script{seed, {}, 0}, NEVER);
+        const std::int64_t total = probe.interp.statement_count();
+        if (total < 3) continue;
+        const Script script = script_for(seed, total);
+
+        RecordedRun rec(program, script);
+        rec.history.set_checkpoint_interval(1 + seed % 150, 1000000);
+        rec.run_to(NEVER);
+        ASSERT_GE(rec.history.last(), 1);
+        ASSERT_EQ(rec.history.first(), 1);
+        EXPECT_EQ(rec.history.board().console, rec.host.console_position());
+        const std::int64_t end = rec.history.end_position();
+        if (rec.history.ended()) ++ended_runs;
+
+        std::uint32_t r = seed * 7919u;
+        for (int i = 0; i < 6; ++i) {
+            // The end itself, the last statement, and anywhere before.
+            const std::int64_t m = i == 0   ? end
+                                   : i == 1 ? rec.history.last()
+                                            : 1 + next_random(r, static_cast<std::uint32_t>(end));
+            const History::Moment moment = rec.history.seek(m);
+            const FreshRun fresh(program, script, m == end && rec.history.ended() ? NEVER : m);
+            SCOPED_TRACE("position " + std::to_string(m));
+            expect_same(moment, fresh, rec.host.console);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 400);
+    EXPECT_GT(ended_runs, 20);
+}
+
+// Stopped at N, back k, forward again: the same state at N, and the run then
+// goes on live to the same end as a run that never went back.
+TEST(History, GoingForwardAgainReplaysToTheSameStateThenGoesOnLive) {
+    int checked = 0;
+    for (std::uint32_t seed = 200; seed < 300 && !HasFailure(); ++seed) {
+        const std::string program = ProgramGenerator(seed).program();
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + program);
+        const FreshRun probe(program, Script{seed, {}, 0}, NEVER);
+        std::int64_t total = probe.interp.statement_count();
+        if (total < 4) continue;
+        const Script script = script_for(seed, total);
+        const FreshRun whole(program, script, NEVER);
+        total = whole.interp.statement_count(); // the stores change the run
+        if (total < 4) continue;
+
+        std::uint32_t r = seed;
+        const std::int64_t n = 2 + next_random(r, static_cast<std::uint32_t>(total - 1));
+        const std::int64_t k = 1 + next_random(r, static_cast<std::uint32_t>(n - 1));
+        RecordedRun rec(program, script);
+        rec.history.set_checkpoint_interval(1 + seed % 40, 1000000);
+        rec.run_to(n);
+        ASSERT_TRUE(rec.host.stopped);
+        ASSERT_TRUE(rec.interp.resumable());
+        const InterpreterState at_n = rec.interp.save_state();
+        const BoardState board_at_n = rec.history.board();
+        const std::string console_at_n = rec.host.console;
+
+        const History::Moment back = rec.history.seek(n - k);
+        expect_same(back, FreshRun(program, script, n - k), rec.host.console);
+        rec.go_on_from(back, n);
+        EXPECT_TRUE(rec.host.stopped);
+        EXPECT_TRUE(rec.interp.save_state() == at_n);
+        EXPECT_EQ(rec.history.board(), board_at_n);
+        EXPECT_EQ(rec.host.console, console_at_n);
+        EXPECT_EQ(rec.history.futures_dropped(), 0);
+        EXPECT_FALSE(rec.history.replaying());
+
+        // On past N: live now, and the run ends as one that never went back.
+        rec.host.stop_at = NEVER;
+        run_with_large_stack([&rec] { rec.interp.resume_program(); });
+        EXPECT_TRUE(rec.interp.save_state() == whole.interp.save_state());
+        EXPECT_EQ(rec.host.console, whole.host.console);
+        EXPECT_EQ(rec.host.finished, whole.host.finished);
+        EXPECT_EQ(rec.host.error, whole.host.error);
+        ++checked;
+    }
+    EXPECT_GT(checked, 60);
+}
+
+// A value typed into the grid in the past drops the recorded future: the
+// run goes on live as a run in which the value was typed there.
+TEST(History, AStoreInThePastDropsTheRecordedFuture) {
+    int checked = 0;
+    for (std::uint32_t seed = 400; seed < 460 && !HasFailure(); ++seed) {
+        const std::string program = ProgramGenerator(seed).program();
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + program);
+        const FreshRun probe(program, Script{seed, {}, 0}, NEVER);
+        std::int64_t total = probe.interp.statement_count();
+        if (total < 6) continue;
+        const Script script = script_for(seed, total);
+        total = FreshRun(program, script, NEVER).interp.statement_count();
+        if (total < 6) continue;
+        std::uint32_t r = seed;
+        const std::int64_t n = 3 + next_random(r, static_cast<std::uint32_t>(total - 2));
+        const std::int64_t back_to = 1 + next_random(r, static_cast<std::uint32_t>(n - 1));
+
+        RecordedRun rec(program, script);
+        rec.history.set_checkpoint_interval(7, 1000000);
+        rec.run_to(n);
+        const History::Moment m = rec.history.seek(back_to);
+        ASSERT_TRUE(m.ok());
+        rec.history.queue_store(16, 1234); // Q
+        rec.go_on_from(m, n);
+        EXPECT_EQ(rec.history.futures_dropped(), 1);
+        EXPECT_EQ(rec.history.last(), rec.host.stopped ? n : rec.history.last());
+
+        // The oracle: the scripted stores before back_to, then Q at back_to.
+        Script changed = script;
+        changed.stores.erase(changed.stores.lower_bound(back_to), changed.stores.end());
+        changed.stores.emplace(back_to, std::make_pair(16, std::int16_t{1234}));
+        const FreshRun fresh(program, changed, n);
+        EXPECT_TRUE(rec.interp.save_state() == fresh.interp.save_state());
+        EXPECT_EQ(rec.host.console, fresh.host.console);
+        // And the history now holds the new past: going back into it again
+        // rebuilds the changed run.
+        const std::int64_t again = std::max<std::int64_t>(1, back_to - 1 + (n - back_to) / 2);
+        expect_same(rec.history.seek(again), FreshRun(program, changed, again), rec.host.console);
+        ++checked;
+    }
+    EXPECT_GT(checked, 30);
+}
+
+// Reverse continue finds the most recent earlier statement on a line: from
+// line summaries taken while recording (the host called at every statement,
+// as with breakpoints set), from summaries a first search leaves behind, and
+// by replaying.
+TEST(History, FindBackFindsTheMostRecentStatementOnTheLines) {
+    int found = 0;
+    for (std::uint32_t seed = 500; seed < 560 && !HasFailure(); ++seed) {
+        const std::string program = ProgramGenerator(seed).program();
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + program);
+        // The oracle: the line of every statement.
+        const FreshRun oracle(program, Script{seed, {}, 0}, NEVER);
+        const std::vector<int>& lines = oracle.host.lines;
+        if (lines.size() < 3) continue;
+        RecordedRun rec(program, Script{seed, {}, seed % 2 ? 13 : 0});
+        rec.history.set_checkpoint_interval(1 + seed % 60, 1000000);
+        rec.run_to(NEVER);
+        ASSERT_EQ(rec.history.last(), static_cast<std::int64_t>(lines.size()));
+        std::uint32_t r = seed;
+        for (int i = 0; i < 5; ++i) {
+            const std::vector<int> wanted = {
+                lines[next_random(r, static_cast<std::uint32_t>(lines.size()))],
+                static_cast<int>(next_random(r, 30))};
+            const std::int64_t before =
+                1 + next_random(r, static_cast<std::uint32_t>(rec.history.end_position()));
+            std::optional<std::int64_t> expected;
+            for (std::int64_t c = before - 1; c >= 1 && !expected; --c)
+                if (std::find(wanted.begin(), wanted.end(), lines[c - 1]) != wanted.end())
+                    expected = c;
+            EXPECT_EQ(rec.history.find_back(before, wanted), expected) << "before " << before;
+            EXPECT_EQ(rec.history.find_back(before, wanted), expected) << "again, " << before;
+            found += expected.has_value();
+        }
+    }
+    EXPECT_GT(found, 100);
+}
+
+const std::string POLLING = "FOR I=1 TO 3000\r\n"
+                            "TSTB A,1 ADC B TSTB C,126\r\n"
+                            "IF A=1 THEN SETB 1\r\n"
+                            "IF A=0 THEN CLRB 1\r\n"
+                            "PRINT B;\r\n"
+                            "NEXT\r\n";
+
+TEST(History, OldestHistoryGoesFirstWithinTheBudget) {
+    const Script script{77, {}, 5};
+    RecordedRun rec(POLLING, script);
+    rec.history.set_checkpoint_interval(100, 1000000);
+    rec.history.set_budget(64 * 1024);
+    rec.run_to(NEVER);
+    EXPECT_LE(rec.history.memory_used(), 64u * 1024u);
+    const std::int64_t first = rec.history.first();
+    ASSERT_GT(first, 1);
+    EXPECT_EQ(rec.history.seek(first - 1).reach, History::Reach::TooOld);
+    EXPECT_EQ(rec.history.seek(rec.history.end_position() + 1).reach, History::Reach::NotRecorded);
+    // What is kept is exact, the oldest point included.
+    for (std::int64_t m : {first, first + 1, (first + rec.history.last()) / 2})
+        expect_same(rec.history.seek(m), FreshRun(POLLING, script, m), rec.host.console);
+    EXPECT_FALSE(rec.history.find_back(first + 1, std::vector<int>{99}).has_value());
+}
+
+TEST(History, APolledInputIsLoggedOnlyWhenItChanges) {
+    // 30000 reads of inputs that change every 30 statements: the log holds
+    // the changes, not the reads.
+    const Script script{5, {}, 0};
+    RecordedRun rec("FOR I=1 TO 10000\r\nTSTB A,2\r\nNEXT\r\n", script);
+    rec.history.set_checkpoint_interval(std::int64_t{1} << 40, 1000000000);
+    rec.run_to(NEVER);
+    ASSERT_EQ(rec.history.checkpoint_count(), 1u);
+    EXPECT_LT(rec.history.memory_used(), sizeof(InterpreterState) + 20000u);
+    expect_same(rec.history.seek(20000),
+                FreshRun("FOR I=1 TO 10000\r\nTSTB A,2\r\nNEXT\r\n", script, 20000),
+                rec.host.console);
+}
+
+TEST(History, ConsoleTextAlreadyDroppedIsReported) {
+    const Script script{3, {}, 0};
+    RecordedRun rec("FOR I=1 TO 50\r\nPRINT I\r\nNEXT\r\n", script);
+    rec.run_to(NEVER);
+    rec.history.console_dropped_before(60); // cleared after 60 characters
+    EXPECT_FALSE(rec.history.seek(10).console_complete);
+    const History::Moment late = rec.history.seek(rec.history.last());
+    ASSERT_GE(late.board.console, 60u);
+    EXPECT_TRUE(late.console_complete);
+}
+
+TEST(History, RefusesWhatCannotBeResumed) {
+    const Script script{3, {}, 0};
+    RecordedRun rec("A=1\r\nB=2\r\n", script);
+    rec.run_to(NEVER);
+    const History::Moment end = rec.history.seek(rec.history.end_position());
+    ASSERT_TRUE(end.ok());
+    EXPECT_TRUE(end.at_end);
+    EXPECT_THROW(rec.history.restore(end), std::logic_error);
+    EXPECT_FALSE(rec.interp.resumable()); // a run that ended cannot go on
+
+    // A state belongs to its program text.
+    const InterpreterState state = rec.history.seek(1).state;
+    rec.interp.load_program_bytes("C=3", 3);
+    EXPECT_THROW(rec.interp.restore_state(state), std::logic_error);
+    EXPECT_EQ(rec.history.seek(0).reach, History::Reach::TooOld);
+}
+
+TEST(History, RecordingOffKeepsNothingButStillAppliesStores) {
+    Script script{3, {}, 0};
+    script.stores.emplace(2, std::make_pair(25, std::int16_t{9}));
+    RecordedRun rec("A=1\r\nB=Z\r\n", script);
+    rec.history.set_recording(false);
+    rec.run_to(NEVER);
+    EXPECT_TRUE(rec.history.empty());
+    EXPECT_EQ(rec.history.seek(1).reach, History::Reach::NothingRecorded);
+    EXPECT_EQ(rec.interp.variables.get(1), 9); // Z typed before B=Z ran
+}
+
+} // namespace
