@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,6 +33,19 @@ void write_file(const std::string& path, const std::string& text) {
     f << text;
 }
 
+// The runner under test: the native build, or another build of it named by
+// ORVALE_RUN_UNDER_TEST (the WebAssembly runner under node, see web/).
+const char* runner_path() {
+    const char* other = std::getenv("ORVALE_RUN_UNDER_TEST");
+    return other && *other ? other : ORVALE_RUN;
+}
+
+// ORVALE_RUN_WITHOUT_FIFOS=1: the runner under test does not read FIFOs.
+bool fifos_supported() {
+    const char* without = std::getenv("ORVALE_RUN_WITHOUT_FIFOS");
+    return !(without && std::string(without) == "1");
+}
+
 class Runner : public testing::Test {
 protected:
     std::string dir = testing::TempDir() + "runner_" + std::to_string(::getpid()) + "_";
@@ -54,10 +68,10 @@ protected:
             ::dup2(in, 0);
             ::dup2(out, 1);
             ::dup2(err, 2);
-            std::vector<char*> argv{const_cast<char*>(ORVALE_RUN)};
+            std::vector<char*> argv{const_cast<char*>(runner_path())};
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
-            ::execv(ORVALE_RUN, argv.data());
+            ::execv(runner_path(), argv.data());
             ::_exit(127);
         }
         int wstatus = 0;
@@ -221,6 +235,7 @@ TEST_F(Runner, TimeoutEndsLoopsDelaysAndInputWaits) {
     EXPECT_EQ(run({"--timeout", "0.2"}, "DELAY 32767\r\nPRINT 1\r\n").status, 6);
     EXPECT_EQ(run({"--timeout", "0"}, "PRINT 1\r\n").status, 2);
     // An input wait on a pipe that never delivers: stdin is a FIFO kept open.
+    if (!fifos_supported()) return;
     const std::string fifo = file("fifo");
     ::unlink(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
