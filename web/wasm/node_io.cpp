@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <cstddef>
 
-// Standard input is read through node's stream: chunks are queued by the
-// script as they arrive. Returns the bytes copied (0 at the end of input);
+// The imports are JavaScript: clang-format leaves them alone.
+// clang-format off
+// Standard input is read with node's asynchronous fs.read into a queue
+// (node_pre.js). Returns the bytes copied (0 at the end of input);
 // waits at most `timeout_ms` (negative: without limit), returning -2 when
 // that passed with nothing to read.
 EM_ASYNC_JS(int, js_stdin_read, (unsigned char* buffer, int size, int timeout_ms), {
@@ -27,8 +29,10 @@ EM_ASYNC_JS(int, js_stdin_read, (unsigned char* buffer, int size, int timeout_ms
 // A terminal is what node's tty module says is one (pipes and files are not).
 EM_JS(int, js_isatty, (int fd), { return require('tty').isatty(fd) ? 1 : 0; });
 
-EM_ASYNC_JS(void, js_sleep_ms, (double ms),
-            { await new Promise((resolve) = > setTimeout(resolve, ms)); });
+EM_ASYNC_JS(void, js_sleep_ms, (double ms), {
+    await new Promise((resolve) => setTimeout(resolve, ms));
+});
+// clang-format on
 
 extern "C" {
 

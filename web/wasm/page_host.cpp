@@ -13,6 +13,8 @@
 
 using namespace orvale;
 
+// The imports are JavaScript: clang-format leaves them alone.
+// clang-format off
 // Text handed over as Latin-1: one byte, one character.
 EM_JS(void, js_console, (const char* text, int length),
       { Module.host.console(Module.latin1(text, length)); });
@@ -37,7 +39,7 @@ EM_ASYNC_JS(void, js_wait_resume, (), { await Module.host.waitResume(); });
 // Writes at most 79 characters and a NUL to `reply`; returns -1 on a cancel.
 EM_ASYNC_JS(int, js_line_input, (char* reply), {
     const text = await Module.host.lineInput();
-    if (text == = null) return -1;
+    if (text === null) return -1;
     const n = Math.min(text.length, 79);
     for (let i = 0; i < n; ++i) Module.HEAPU8[reply + i] = text.charCodeAt(i) & 255;
     Module.HEAPU8[reply + n] = 0;
@@ -46,6 +48,7 @@ EM_ASYNC_JS(int, js_line_input, (char* reply), {
 // A key's code 0..255, or -1 on a cancel (Ctrl+C).
 EM_ASYNC_JS(int, js_key_input, (), { return await Module.host.keyInput(); });
 EM_ASYNC_JS(void, js_delay, (int ms), { await Module.host.delay(ms); });
+// clang-format on
 
 namespace {
 
