@@ -38,8 +38,16 @@ STACK=16777216
 COMMON="-std=c++20 -O3 -I$root -fexceptions -sTOTAL_STACK=$STACK -sINITIAL_MEMORY=33554432
   -sALLOW_MEMORY_GROWTH=0 -sSINGLE_FILE=1 -sSTACK_OVERFLOW_CHECK=1"
 # The operations that wait become asynchronous imports; the saved call stack
-# of a suspended run is small (a pause comes between statements).
-ASYNC="-sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536"
+# of a suspended run is small (a pause comes between statements). The
+# expression evaluator, the scanner and the error path never wait (they reach
+# the host only for console output and the end notices, which return at
+# once): left out of the instrumentation they run at full speed and take
+# less of the engine's call stack per "(".
+NEVER_WAIT=""
+for f in eval_ get_exp quick_ scan_ report_error finish write_quote; do
+    NEVER_WAIT="$NEVER_WAIT${NEVER_WAIT:+,}\"orvale::Interpreter::$f*\""
+done
+ASYNC="-sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_REMOVE=[$NEVER_WAIT]"
 
 cd "$root"
 # Each module is linked from its sources in one emcc call (a few seconds each).
@@ -56,7 +64,7 @@ build() { # NAME OUTPUT SOURCES-AND-FLAGS...
 if want page; then
 build "interpreter (page worker)" "$tmp/interpreter.mjs" $INTERPRETER_SOURCES $PAGE_HOST_SOURCES \
     $ASYNC -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web,worker -sEXPORT_NAME=createInterpreter \
-    -sEXPORTED_RUNTIME_METHODS=ccall,HEAPU8,HEAP16 -sINCOMING_MODULE_JS_API=host,latin1,print,printErr
+    -sEXPORTED_RUNTIME_METHODS=ccall,HEAPU8,HEAP16,stackSave,stackRestore -sINCOMING_MODULE_JS_API=host,latin1,print,printErr
 
 build "scanner (page)" "$tmp/tools.mjs" $SCANNER_SOURCES $TOOLS_SOURCES \
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web -sEXPORT_NAME=createTools \

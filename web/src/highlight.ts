@@ -49,9 +49,13 @@ export function basicHighlighter(tools: Tools) {
 
   function build(view: EditorView): DecorationSet {
     const builder = new RangeSetBuilder<Decoration>();
+    let done = 0; // lines up to this number are coloured (ranges may share a line)
     for (const { from, to } of view.visibleRanges) {
       for (let pos = from; pos <= to; ) {
         const line = view.state.doc.lineAt(pos);
+        pos = line.to + 1;
+        if (line.number <= done) continue;
+        done = line.number;
         const text = line.text.length > 65535 ? line.text.slice(0, 65535) : line.text;
         for (let i = 0; i < text.length; ++i) {
           const c = text.charCodeAt(i);
@@ -65,7 +69,6 @@ export function basicHighlighter(tools: Tools) {
           if (length > 0 && attribute >= 0 && attribute < marks.length)
             builder.add(line.from + start, line.from + start + length, marks[attribute]);
         }
-        pos = line.to + 1;
       }
     }
     return builder.finish();

@@ -239,7 +239,7 @@ async function fileChosen(input: HTMLInputElement): Promise<void> {
 }
 function download(): void {
   // 8-bit bytes as they are in the editor, CR LF line ends.
-  const blob = new Blob([latin1ToBytes(programText() + '\r\n')], { type: 'application/octet-stream' });
+  const blob = new Blob([latin1ToBytes(programText())], { type: 'application/octet-stream' });
   const a = document.createElement('a');
   a.href = URL.createObjectURL(blob);
   a.download = /\.bas$/i.test(fileName) ? fileName : fileName + '.bas';
@@ -310,12 +310,25 @@ function fromWorker(m: FromWorker): void {
     case 'finished':
       send({ type: 'reload', program: programText() });
       break;
-    case 'crashed':
-      $('error').textContent = 'The interpreter stopped: ' + m.text + ' (reload the page)';
-      break;
     case 'ready':
       break;
   }
+}
+
+// A link that carries a program: it replaces the editor's program, after
+// asking when the browser keeps another one. Returns whether it was taken.
+async function openSharedLink(): Promise<boolean> {
+  const shared = await programFromFragment(location.hash);
+  if (shared === null) return false;
+  history.replaceState(null, '', location.href.replace(/#.*$/, ''));
+  const current = programText();
+  const differs = current.trim() !== '' && current !== shared.replace(/\r?\n|\r/g, '\r\n');
+  const answer = differs
+    ? await messageBox('This link carries a program. Replace the program kept in this browser with it?', ['Replace', 'Keep mine'])
+    : 'Replace';
+  if (answer !== 'Replace') return false;
+  load(shared, 'Shared.bas');
+  return true;
 }
 
 // --- start-up ---------------------------------------------------------------
@@ -427,21 +440,11 @@ async function start(): Promise<void> {
 
   // The kept program, then a shared one (asking before it replaces another).
   const kept = localStorage.getItem(STORAGE_PROGRAM);
-  const keptName = localStorage.getItem(STORAGE_NAME) ?? 'NoName.Bas';
-  const shared = await programFromFragment(location.hash);
-  if (shared !== null) {
-    const keptOther = kept !== null && kept.trim() !== '' && kept !== shared.replace(/\r?\n|\r/g, '\r\n');
-    const answer = keptOther
-      ? await messageBox('This link carries a program. Replace the program kept in this browser with it?', ['Replace', 'Keep mine'])
-      : 'Replace';
-    history.replaceState(null, '', location.href.replace(/#.*$/, ''));
-    if (answer === 'Replace') load(shared, 'Shared.bas');
-    else if (kept !== null) load(kept, keptName);
-  } else if (kept !== null && kept !== '') {
-    load(kept, keptName);
-  } else {
-    setFileName('NoName.Bas');
-  }
+  if (kept !== null && kept !== '') load(kept, localStorage.getItem(STORAGE_NAME) ?? 'NoName.Bas');
+  else setFileName('NoName.Bas');
+  await openSharedLink();
+  // A link pasted into this tab changes only the fragment.
+  window.addEventListener('hashchange', () => void openSharedLink());
   document.body.dataset.ready = '1';
 }
 

@@ -44,5 +44,4 @@ export type FromWorker =
   | { type: 'rxCleared' }
   | { type: 'inputRequest'; kind: 'line' | 'key' }
   | { type: 'error'; text: string }
-  | { type: 'finished' }
-  | { type: 'crashed'; text: string };
+  | { type: 'finished' };

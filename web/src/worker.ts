@@ -92,20 +92,39 @@ function wakeRun(): void {
 
 function startRun(first: number): void {
   setState(first);
-  const run = M.ccall('web_run', null, [], [], { async: true }) as Promise<void>;
-  live = Promise.resolve(run)
-    .catch((error: unknown) => {
-      // A trap (the engine's stack exhausted, for one): the module's memory
-      // can no longer be trusted, so the worker starts afresh.
-      post({ type: 'crashed', text: String(error) });
-      self.close();
-    })
+  const stackTop = M.stackSave();
+  let run: Promise<void>;
+  try {
+    run = Promise.resolve(M.ccall('web_run', null, [], [], { async: true }));
+  } catch (error) {
+    run = Promise.reject(error);
+  }
+  live = run
+    .catch((error: unknown) => aborted(error, stackTop))
     .finally(() => {
       live = null;
       resumePaused = null;
       endDelay = null;
       announceState();
     });
+}
+
+// The engine ended the run (its own call stack was exhausted: an expression
+// nested deeper than this browser's stack holds). WebAssembly checks the
+// stack before it writes, so memory is sound; the interpreter object is
+// made afresh, the program loaded again, and the run ends with the error
+// shown in the status line.
+function aborted(error: unknown, stackTop: number): void {
+  const line = M._web_current_line() + 1;
+  M.stackRestore(stackTop);
+  M._web_renew();
+  load(loaded);
+  const deep = error instanceof RangeError;
+  post({
+    type: 'error',
+    text: deep ? `ERROR: Expression nested too deeply for this browser in line ${line}` : `ERROR: ${String(error)} in line ${line}`,
+  });
+  setState(RS.Reset);
 }
 
 // Ends the live run, if any: asks for the end and waits for it.

@@ -201,6 +201,22 @@ EMSCRIPTEN_KEEPALIVE void web_init() {
     }
 }
 
+// A fresh interpreter object in place of the old one (after a run that the
+// engine had to abort); the program must be loaded again. The ADC selection
+// carries over, as from one run to the next.
+EMSCRIPTEN_KEEPALIVE void web_renew() {
+    const int adc_select = interpreter->adc_select;
+    delete interpreter;
+    interpreter = new Interpreter(host);
+    interpreter->adc_select = adc_select;
+    host.interp = interpreter;
+}
+
+// The 0-based line of the statement the run is in.
+EMSCRIPTEN_KEEPALIVE int web_current_line() {
+    return interpreter->current_line();
+}
+
 // The program text: `size` bytes of the scratch buffer (CR LF line ends).
 EMSCRIPTEN_KEEPALIVE void web_load(int size) {
     interpreter->load_program_bytes(scratch, static_cast<std::size_t>(size));
