@@ -16,7 +16,9 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
-EM_ASYNC_JS(void, js_yield, (), { await new Promise((resolve) = > setTimeout(resolve, 0)); });
+// clang-format off
+EM_ASYNC_JS(void, js_yield, (), { await new Promise((resolve) => setTimeout(resolve, 0)); });
+// clang-format on
 #endif
 
 using namespace orvale;

@@ -63,6 +63,9 @@ async function openProgram(page, name, text) {
 const consoleText = (page) => page.textContent('#console');
 const waitConsole = (page, text) =>
   page.waitForFunction((t) => document.getElementById('console').textContent.includes(t), text, WAIT);
+// The console view follows its model at the next frame: wait for the text.
+const waitConsoleIs = (page, text) =>
+  page.waitForFunction((t) => document.getElementById('console').textContent === t, text, WAIT);
 const waitState = (page, state) =>
   page.waitForFunction((s) => document.getElementById('state').textContent === s, state, WAIT);
 const variable = (page, letter) => page.inputValue(`input[aria-label="Variable ${letter}"]`);
@@ -77,7 +80,7 @@ const runLine = (page) =>
 describe('the workbench page', () => {
   test('a typed program runs, prints on the console and drives the board', async () => {
     const page = await openPage();
-    assert.match(await consoleText(page), /Orvale Ver\. 1\.5A\nOutput console\n/);
+    await waitConsole(page, 'Orvale Ver. 1.5A\nOutput console\n');
     assert.equal(await page.textContent('#state'), 'Idle');
     await page.check('#in2');
     await typeProgram(page, ['REM board', 'TSTB A,2', 'TSTB B,3', 'IF A=1 THEN SETB 1', 'DAC 42',
@@ -93,7 +96,7 @@ describe('the workbench page', () => {
     assert.equal(await variable(page, 'I'), '4');
     // Run again at once: the program is still loaded.
     await page.click('#b-clear');
-    assert.equal(await consoleText(page), '\n'.repeat(9) + 'Orvale Console\n');
+    await waitConsoleIs(page, '\n'.repeat(9) + 'Orvale Console\n');
     await page.click('#b-run');
     await waitConsole(page, 'done10');
     if (SHOTS) await page.screenshot({ path: join(SHOTS, 'web.png') });
@@ -106,6 +109,7 @@ describe('the workbench page', () => {
     await page.keyboard.press('F9');
     await page.waitForFunction(() => document.getElementById('error').textContent !== '', null, WAIT);
     assert.equal(await page.textContent('#error'), 'ERROR: Undefined label in line 2');
+    await waitConsole(page, `${'x'.repeat(49)}\n${'x'.repeat(11)}\n\nERROR:7,2\n`);
     assert.ok((await consoleText(page)).endsWith(`${'x'.repeat(49)}\n${'x'.repeat(11)}\n\nERROR:7,2\n`));
     await waitState(page, 'Reset');
     // The next Run clears the error.
@@ -160,7 +164,7 @@ describe('the workbench page', () => {
     // The page answers during the DELAY: the console clears, a box ticks.
     await page.click('#b-clear');
     await page.check('#in4');
-    assert.equal(await consoleText(page), '\n'.repeat(9) + 'Orvale Console\n');
+    await waitConsoleIs(page, '\n'.repeat(9) + 'Orvale Console\n');
     // Stop cannot pause inside the DELAY: after half a second the run is
     // ended instead, cutting the DELAY short.
     await page.keyboard.press('F2');
