@@ -129,6 +129,7 @@ describe('the workbench page', () => {
     await waitState(page, 'Stopped');
     assert.equal(await variable(page, 'A'), '5');
     assert.equal(await variable(page, 'B'), '0');
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, 'web-step.png') });
     // A value typed into the grid while paused is what the program goes on with.
     await page.fill('input[aria-label="Variable A"]', ' $10 ');
     await page.press('input[aria-label="Variable A"]', 'Enter');
