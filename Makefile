@@ -138,6 +138,7 @@ test-web: web build/default/build.ninja
 
 # The interpreter's in-process time in WebAssembly (under node) against native.
 bench-web: web build/default/build.ninja
+	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target inprocess_bench
 	PIN=$${PIN-1} ./bench/web/run.sh build/default/bench/web/inprocess_bench build/web-wasm/bench.cjs
 
