@@ -19,7 +19,8 @@ CLANG_FORMAT := clang-format-14
 # The C++ sources under the project's own folders, formatted by `make format`.
 FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h' | grep -E '^(interpreter|cli|runcontrol|window|editor|app|tests|bench|web)/')
 
-.PHONY: all deps build run test format format-check test-default test-asan test-tsan test-fuzz fuzz bench package clean
+.PHONY: all deps build run test format format-check test-default test-asan test-tsan test-fuzz fuzz bench package clean \
+        web-deps web run-web test-web bench-web
 
 all: build
 
@@ -43,9 +44,10 @@ run: build
 	@./scripts/run-workbench.sh
 
 # Formatting, then the whole suite, then the unit tests under ASan + UBSan, the widget and
-# run-control tests under ThreadSanitizer, a short fuzzing smoke run, and last the Debian
-# package, built and checked as `make package` does.
-test: format-check test-default test-asan test-tsan test-fuzz
+# run-control tests under ThreadSanitizer, a short fuzzing smoke run, the browser version (the
+# page in headless Chromium, the runner under node against the runner's protocol tests), and
+# last the Debian package, built and checked as `make package` does.
+test: format-check test-default test-asan test-tsan test-fuzz test-web
 	@$(MAKE) --no-print-directory package
 
 format: deps
@@ -111,6 +113,43 @@ fuzz: deps build/fuzz/build.ninja
 bench: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
 	PIN=$${PIN-1} ./bench/run.sh build/default/cli/orvale-run
+	@$(MAKE) --no-print-directory bench-web
+
+# The browser version: the interpreter and the highlighter's scanner compiled to WebAssembly
+# with Debian's emscripten, the page bundled from web/ (npm packages pinned by
+# web/package-lock.json), tested in Debian's chromium. `make web` builds the site into
+# build/web/ and the runner under node into web/dist/orvale-run.mjs.
+WEB_PACKAGES := emscripten chromium
+WEB_PORT ?= 8080
+WEB_INPUTS = $(shell git ls-files -- web interpreter editor cli bench/web | grep -v -e '^web/tests/')
+
+web-deps: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_PACKAGES)"
+	@command -v node >/dev/null && command -v npm >/dev/null || \
+	  $(MAKE) --no-print-directory deps PACKAGES="nodejs npm"
+	@[ web/node_modules/.package-lock.json -nt web/package-lock.json ] || \
+	  (cd web && npm ci --no-audit --no-fund)
+
+build/web/.built: $(WEB_INPUTS) | web-deps
+	./web/build.sh build/web
+	@touch $@
+
+web: web-deps build/web/.built
+
+run-web: web
+	node web/serve.mjs build/web $(WEB_PORT)
+
+test-web: web build/default/build.ninja
+	cmake --build --preset default -j $(JOBS) --target runner_tests
+	ORVALE_RUN_UNDER_TEST=$(CURDIR)/web/dist/orvale-run.mjs ORVALE_RUN_WITHOUT_FIFOS=1 \
+	  build/default/tests/cli/runner_tests --gtest_filter='Runner.*'
+	cd web && node --test tests/
+
+# The interpreter's in-process time in WebAssembly (under node) against native.
+bench-web: web build/default/build.ninja
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target inprocess_bench
+	PIN=$${PIN-1} ./bench/web/run.sh build/default/bench/web/inprocess_bench build/web-wasm/bench.cjs
 
 # The workbench under load in the real window (offscreen): the workloads with
 # F9 against orvale-run, the event loop's lateness, Stop's latency, a console

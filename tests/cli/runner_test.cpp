@@ -189,6 +189,7 @@ TEST_F(Runner, TimeoutEndsLoopsDelaysAndInputWaits) {
     EXPECT_EQ(run({"--timeout", "0.2"}, "DELAY 32767\r\nPRINT 1\r\n").status, 6);
     EXPECT_EQ(run({"--timeout", "0"}, "PRINT 1\r\n").status, 2);
     // An input wait on a pipe that never delivers: stdin is a FIFO kept open.
+    if (!fifos_supported()) return;
     const std::string fifo = file("fifo");
     ::unlink(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

@@ -42,8 +42,18 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+const char* runner_under_test() {
+    const char* other = std::getenv("ORVALE_RUN_UNDER_TEST");
+    return other && *other ? other : ORVALE_RUN;
+}
+
+bool fifos_supported() {
+    const char* without = std::getenv("ORVALE_RUN_WITHOUT_FIFOS");
+    return !(without && std::string(without) == "1");
+}
+
 pid_t start_runner(const std::vector<std::string>& args, const ChildStreams& streams) {
-    std::vector<std::string> argv_text{ORVALE_RUN};
+    std::vector<std::string> argv_text{runner_under_test()};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
@@ -71,7 +81,7 @@ pid_t start_runner(const std::vector<std::string>& args, const ChildStreams& str
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     // The hang guard: SIGALRM's timer survives exec.
     ::alarm(HANG_GUARD_SECONDS);
-    ::execv(ORVALE_RUN, argv.data());
+    ::execv(argv[0], argv.data());
     ::_exit(127);
 }
 

@@ -39,6 +39,13 @@ struct ChildStreams {
     bool controlling_tty = false; // a new session whose terminal is `in`
 };
 
+// The runner under test: this build's orvale-run, or another build of it
+// named by ORVALE_RUN_UNDER_TEST (the WebAssembly runner under node, web/).
+const char* runner_under_test();
+// False when ORVALE_RUN_WITHOUT_FIFOS=1: the runner under test does not read
+// FIFOs, so the tests that need one skip that part.
+bool fifos_supported();
+
 // Starts orvale-run with the arguments; returns the child's process id.
 pid_t start_runner(const std::vector<std::string>& args, const ChildStreams& streams);
 // Waits for the child: its exit status, or 128 + the signal that ended it.

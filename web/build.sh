@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# build.sh OUT - builds the browser version and the runner under node.
+#
+#   web/dist/orvale-run.mjs   the runner: node web/dist/orvale-run.mjs PROGRAM
+#   OUT/ (build/web)          the page: a static bundle with relative addresses
+#   OUT/../web-wasm           intermediate modules and the benchmark module
+#
+# The C++ is compiled with Debian's emscripten; the page's TypeScript is
+# bundled with esbuild from web/node_modules (npm ci first).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out=${1:-$root/build/web}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+tmp=$out/../web-wasm
+mkdir -p "$tmp" "$root/web/dist"
+
+# Debian's emscripten finds its JavaScript helpers (acorn) here.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+# The C++ files compiled to WebAssembly: the interpreter without its native
+# large-stack thread, the highlighter's scanner, and the runner as it is.
+INTERPRETER_SOURCES="interpreter/core.cpp interpreter/tokenizer.cpp interpreter/expression.cpp
+  interpreter/control_flow.cpp interpreter/console_statements.cpp
+  interpreter/device_statements.cpp interpreter/int_text.cpp interpreter/board_trace.cpp
+  web/wasm/direct_call.cpp"
+SCANNER_SOURCES="editor/BasicKeywords.cpp editor/SynHighlighterBasic.cpp editor/WorkbenchColours.cpp
+  interpreter/int_text.cpp"
+RUNNER_SOURCES="cli/main.cpp cli/options.cpp cli/terminal_host.cpp web/wasm/node_io.cpp"
+PAGE_HOST_SOURCES="web/wasm/page_host.cpp"
+TOOLS_SOURCES="web/wasm/page_tools.cpp"
+BENCH_SOURCES="bench/web/inprocess.cpp"
+
+# The expression evaluator recurses a few frames per "(": the module's stack
+# holds 9999 nested ones with room to spare (tests/web checks it).
+STACK=16777216
+COMMON="-std=c++20 -O3 -I$root -fexceptions -sTOTAL_STACK=$STACK -sINITIAL_MEMORY=33554432
+  -sALLOW_MEMORY_GROWTH=0 -sSINGLE_FILE=1 -sSTACK_OVERFLOW_CHECK=1"
+# The operations that wait become asynchronous imports; the saved call stack
+# of a suspended run is small (a pause comes between statements). The
+# expression evaluator, the scanner and the error path never wait (they reach
+# the host only for console output and the end notices, which return at
+# once): left out of the instrumentation they run at full speed and take
+# less of the engine's call stack per "(".
+NEVER_WAIT=""
+for f in eval_ get_exp quick_ scan_ report_error finish write_quote; do
+    NEVER_WAIT="$NEVER_WAIT${NEVER_WAIT:+,}\"orvale::Interpreter::$f*\""
+done
+ASYNC="-sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_REMOVE=[$NEVER_WAIT]"
+
+cd "$root"
+# Each module is linked from its sources in one emcc call (a few seconds each).
+# PARTS (environment) limits the build to some of: page runner bench.
+PARTS=${PARTS:-"page runner bench"}
+want() { case " $PARTS " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
+build() { # NAME OUTPUT SOURCES-AND-FLAGS...
+    local name=$1 output=$2; shift 2
+    echo "emcc: $name"
+    # shellcheck disable=SC2086
+    em++ $COMMON "$@" -o "$output"
+}
+
+if want page; then
+build "interpreter (page worker)" "$tmp/interpreter.mjs" $INTERPRETER_SOURCES $PAGE_HOST_SOURCES \
+    $ASYNC -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web,worker -sEXPORT_NAME=createInterpreter \
+    -sEXPORTED_RUNTIME_METHODS=ccall,HEAPU8,HEAP16,stackSave,stackRestore -sINCOMING_MODULE_JS_API=host,latin1,print,printErr
+
+build "scanner (page)" "$tmp/tools.mjs" $SCANNER_SOURCES $TOOLS_SOURCES \
+    -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web -sEXPORT_NAME=createTools \
+    -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32
+
+fi
+if want runner; then
+build "runner (node)" "$root/web/dist/orvale-run-core.cjs" $INTERPRETER_SOURCES $RUNNER_SOURCES \
+    $ASYNC -sNODERAWFS=1 -sENVIRONMENT=node --pre-js web/wasm/node_pre.js \
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_fflush -sEXPORTED_RUNTIME_METHODS=ccall
+cp web/wasm/orvale-run.mjs web/dist/orvale-run.mjs
+chmod +x web/dist/orvale-run.mjs
+
+fi
+if want bench; then
+build "in-process benchmark (node)" "$tmp/bench.cjs" $INTERPRETER_SOURCES $BENCH_SOURCES \
+    $ASYNC -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+
+fi
+if want page; then
+echo "esbuild: page"
+ESBUILD_ALIAS="--alias:orvale-interpreter=$tmp/interpreter.mjs --alias:orvale-tools=$tmp/tools.mjs"
+ESBUILD=web/node_modules/.bin/esbuild
+$ESBUILD web/src/main.ts --bundle --format=esm --minify --target=es2020 --outfile="$out/main.js" \
+    --log-level=warning $ESBUILD_ALIAS
+$ESBUILD web/src/worker.ts --bundle --format=esm --minify --target=es2020 --outfile="$out/worker.js" \
+    --log-level=warning $ESBUILD_ALIAS
+cp web/index.html web/style.css "$out/"
+echo "page: $out"
+fi

@@ -1,0 +1,282 @@
+// The page in a real browser (Debian's chromium, headless, driven by
+// playwright-core): typing, running, stepping, stopping, input, the board,
+// the grid, the kept program and a shared link.
+//   node --test web/tests/browser.test.mjs   (the page built into build/web)
+// Environment: WEB_DIR (default build/web), CHROMIUM (default /usr/bin/chromium),
+// SCREENSHOTS=DIR to write the documentation's pictures there.
+import assert from 'node:assert/strict';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import { chromium } from 'playwright-core';
+import { serve } from '../serve.mjs';
+
+const WEB_DIR = process.env.WEB_DIR ?? resolve(dirname(fileURLToPath(import.meta.url)), '../../build/web');
+const SHOTS = process.env.SCREENSHOTS;
+const WAIT = { timeout: 20000 };
+
+// Playwright starts the browser with a new, empty profile (--user-data-dir) of its own.
+let server, browser, base;
+
+before(async () => {
+  server = await serve(WEB_DIR, 0);
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A fresh page in a fresh context (its own local storage).
+async function openPage(context, url = base) {
+  context ??= await browser.newContext({ viewport: { width: 1020, height: 800 } });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.problems = problems;
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="1"]', WAIT);
+  return page;
+}
+
+// Types the program into the editor as a user does (the first key makes the
+// state Modified, so the next Run loads it).
+async function typeProgram(page, lines) {
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Delete');
+  await page.keyboard.type(lines.join('\n'));
+}
+
+// Opens a program the way the Open button does.
+async function openProgram(page, name, text) {
+  await page.setInputFiles('#open-file', { name, mimeType: 'text/plain', buffer: Buffer.from(text, 'latin1') });
+  await waitState(page, 'Reset');
+}
+
+const consoleText = (page) => page.textContent('#console');
+const waitConsole = (page, text) =>
+  page.waitForFunction((t) => document.getElementById('console').textContent.includes(t), text, WAIT);
+// The console view follows its model at the next frame: wait for the text.
+const waitConsoleIs = (page, text) =>
+  page.waitForFunction((t) => document.getElementById('console').textContent === t, text, WAIT);
+const waitState = (page, state) =>
+  page.waitForFunction((s) => document.getElementById('state').textContent === s, state, WAIT);
+const variable = (page, letter) => page.inputValue(`input[aria-label="Variable ${letter}"]`);
+const waitVariable = (page, letter, value) =>
+  page.waitForFunction(([l, v]) => document.querySelector(`input[aria-label="Variable ${l}"]`).value === v, [letter, value], WAIT);
+const runLine = (page) =>
+  page.evaluate(() => {
+    const lines = [...document.querySelectorAll('.cm-line')];
+    return lines.findIndex((l) => l.classList.contains('cm-runline'));
+  });
+
+describe('the workbench page', () => {
+  test('a typed program runs, prints on the console and drives the board', async () => {
+    const page = await openPage();
+    await waitConsole(page, 'Orvale Ver. 1.5A\nOutput console\n');
+    assert.equal(await page.textContent('#state'), 'Idle');
+    await page.check('#in2');
+    await typeProgram(page, ['REM board', 'TSTB A,2', 'TSTB B,3', 'IF A=1 THEN SETB 1', 'DAC 42',
+      'FOR I = 1 TO 3', 'PRINT I, I*I', 'NEXT', 'PRINT "done";A;B', 'END']);
+    assert.equal(await page.textContent('#state'), 'Modified');
+    await page.keyboard.press('F9');
+    await waitConsole(page, 'done10');
+    assert.match(await consoleText(page), /Output console\n\n1 {7}1\n2 {7}4\n3 {7}9\ndone10\n$/);
+    assert.equal(await page.getAttribute('#lamp1', 'class'), 'lamp on');
+    assert.equal(await page.getAttribute('#lamp2', 'class'), 'lamp');
+    assert.equal(await page.inputValue('#dac'), '   42');
+    await waitState(page, 'Reset');
+    assert.equal(await variable(page, 'I'), '4');
+    // Run again at once: the program is still loaded.
+    await page.click('#b-clear');
+    await waitConsoleIs(page, '\n'.repeat(9) + 'Orvale Console\n');
+    await page.click('#b-run');
+    await waitConsole(page, 'done10');
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, 'web.png') });
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('the console wraps at 48 characters and an error shows in the status line', async () => {
+    const page = await openPage();
+    await typeProgram(page, [`PRINT "${'x'.repeat(60)}"`, 'GOTO 5']);
+    await page.keyboard.press('F9');
+    await page.waitForFunction(() => document.getElementById('error').textContent !== '', null, WAIT);
+    assert.equal(await page.textContent('#error'), 'ERROR: Undefined label in line 2');
+    await waitConsole(page, `${'x'.repeat(49)}\n${'x'.repeat(11)}\n\nERROR:7,2\n`);
+    assert.ok((await consoleText(page)).endsWith(`${'x'.repeat(49)}\n${'x'.repeat(11)}\n\nERROR:7,2\n`));
+    await waitState(page, 'Reset');
+    // The next Run clears the error.
+    await page.keyboard.press('F9');
+    await waitConsole(page, 'ERROR:7,2\n' + 'x'.repeat(49));
+  });
+
+  test('Step pauses before each statement with its line marked and the grid shown', async () => {
+    const page = await openPage();
+    await typeProgram(page, ['A = 5', 'B = A * 2', 'PRINT A + B']);
+    await page.keyboard.press('F8');
+    await waitState(page, 'Stopped');
+    assert.equal(await runLine(page), 0);
+    assert.equal(await variable(page, 'A'), '0');
+    await page.keyboard.press('F8');
+    await page.waitForFunction(() => document.querySelectorAll('.cm-line')[1].classList.contains('cm-runline'), null, WAIT);
+    await waitState(page, 'Stopped');
+    assert.equal(await variable(page, 'A'), '5');
+    assert.equal(await variable(page, 'B'), '0');
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, 'web-step.png') });
+    // A value typed into the grid while paused is what the program goes on with.
+    await page.fill('input[aria-label="Variable A"]', ' $10 ');
+    await page.press('input[aria-label="Variable A"]', 'Enter');
+    await page.keyboard.press('F9');
+    await waitConsole(page, '48');
+    await waitState(page, 'Reset');
+    assert.equal(await variable(page, 'B'), '32');
+    // A text that does not convert: the error box, the variable unchanged.
+    await page.fill('input[aria-label="Variable C"]', '12x');
+    await page.press('input[aria-label="Variable C"]', 'Enter');
+    await page.waitForSelector('#message-dialog[open]', WAIT);
+    assert.equal(await page.textContent('#message-text'), "'12x' is not a valid integer value");
+  });
+
+  test('Stop pauses a flat-out loop, and a long DELAY does not block the page', async () => {
+    const page = await openPage();
+    await typeProgram(page, ['10 A = A + 1', 'GOTO 10']);
+    await page.keyboard.press('F9');
+    await waitState(page, 'Running');
+    await page.keyboard.press('F2');
+    await waitState(page, 'Stopped');
+    assert.ok((await runLine(page)) >= 0);
+    assert.notEqual(await variable(page, 'A'), '0');
+    // Run goes on from the pause; Stop pauses it again.
+    await page.keyboard.press('F9');
+    await waitState(page, 'Running');
+    await page.keyboard.press('F2');
+    await waitState(page, 'Stopped');
+
+    await typeProgram(page, ['PRINT "wait"', 'DELAY 30000', 'PRINT "late"']);
+    await page.keyboard.press('F9');
+    await waitConsole(page, 'wait');
+    // The page answers during the DELAY: the console clears, a box ticks.
+    await page.click('#b-clear');
+    await page.check('#in4');
+    await waitConsoleIs(page, '\n'.repeat(9) + 'Orvale Console\n');
+    // Stop cannot pause inside the DELAY: after half a second the run is
+    // ended instead, cutting the DELAY short.
+    await page.keyboard.press('F2');
+    await waitState(page, 'Stopped');
+    await page.waitForFunction(() => !document.body.dataset.state.includes('request'), null, WAIT);
+    assert.ok(!(await consoleText(page)).includes('late'));
+  });
+
+  test('INPUT asks for a line and for a key; Stop & Exit pauses the run', async () => {
+    const page = await openPage();
+    await page.check('#rx');
+    await typeProgram(page, ['INPUT "N? ",N', 'INPUT "$",K', 'TSTB R,126', 'PRINT N*2;" ";K;" ";R']);
+    await page.keyboard.press('F9');
+    await page.waitForSelector('#input-dialog[open]', WAIT);
+    assert.equal(await page.textContent('#input-label'), 'INPUT command: Enter value!');
+    await page.keyboard.press('Enter'); // an empty field is no answer
+    assert.ok(await page.isVisible('#input-dialog'));
+    await page.fill('#input-field', '21');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('input-label').textContent.startsWith('INPUT "$"'), null, WAIT);
+    await page.keyboard.press('a');
+    await waitConsole(page, '42 97 0');
+    assert.match(await consoleText(page), /N\? 21\n42 97 0\n$/);
+    assert.equal(await page.isChecked('#rx'), false);
+
+    await typeProgram(page, ['INPUT A', 'PRINT "after"']);
+    await page.keyboard.press('F9');
+    await page.waitForSelector('#input-dialog[open]', WAIT);
+    await page.click('#input-cancel');
+    await waitState(page, 'Stopped');
+    assert.equal(await runLine(page), 1);
+  });
+
+  test('the ADC fields are read trimmed, the selected one marked', async () => {
+    const page = await openPage();
+    await page.fill('#adc1', ' 7 ');
+    await page.fill('#adc2', '$10');
+    await typeProgram(page, ['ADC A', 'SETB 128', 'ADC B', 'PRINT A;",";B']);
+    await page.keyboard.press('F9');
+    await waitConsole(page, '7,16');
+    assert.equal(await page.inputValue('#adc1'), '7');
+    assert.match(await page.getAttribute('#adc2', 'class'), /selected/);
+    assert.doesNotMatch(await page.getAttribute('#adc1', 'class'), /selected/);
+  });
+
+  // Chromium's worker holds about 3500 levels of "(" on its call stack (the
+  // native build and the node runner hold 9999): deeper ones end the run
+  // with an error in the status line, and the next run works as usual.
+  test('9999 nested parentheses end with an error, and the page runs on', async () => {
+    const page = await openPage();
+    await openProgram(page, 'deep.bas', 'A=' + '('.repeat(9997) + '\r\n');
+    await page.click('#b-run');
+    await page.waitForFunction(() => document.getElementById('error').textContent.startsWith('ERROR:'), null, WAIT);
+    assert.match(await page.textContent('#error'), /^ERROR: .* in line [12]$/);
+    await waitState(page, 'Reset');
+    await openProgram(page, 'nested.bas', 'A=' + '('.repeat(3000) + '7' + ')'.repeat(3000) + '\r\nPRINT A\r\n');
+    await page.click('#b-run');
+    await waitConsole(page, '\n7\n');
+    await openProgram(page, 'after.bas', 'PRINT "still here"\r\n');
+    await page.click('#b-run');
+    await waitConsole(page, 'still here');
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('the program is kept across a reload and shared with a link', async () => {
+    const page = await openPage();
+    await typeProgram(page, ['REM kept \xe9', 'PRINT "shared"']);
+    await page.waitForFunction(() => (localStorage.getItem('orvale-simulator.program') ?? '').includes('shared'), null, WAIT);
+    await page.reload();
+    await page.waitForSelector('body[data-ready="1"]', WAIT);
+    assert.equal(await page.textContent('.cm-content'), 'REM kept \xe9PRINT "shared"');
+    assert.equal(await page.textContent('#state'), 'Reset');
+
+    await page.click('#b-share');
+    await page.waitForSelector('#message-dialog[open]', WAIT);
+    const link = await page.inputValue('#message-field');
+    assert.ok(link.startsWith(base + '#program='), link);
+
+    // A browser with nothing kept opens the link straight away.
+    const other = await openPage(undefined, link);
+    assert.equal(await other.textContent('.cm-content'), 'REM kept \xe9PRINT "shared"');
+    await other.keyboard.press('F9');
+    await waitConsole(other, 'shared');
+
+    // One with another program kept asks first.
+    await typeProgram(other, ['PRINT "mine"']);
+    await other.waitForFunction(() => (localStorage.getItem('orvale-simulator.program') ?? '').includes('mine'), null, WAIT);
+    await other.goto('about:blank');
+    await other.goto(link);
+    await other.waitForSelector('#message-dialog[open]', WAIT);
+    if (SHOTS) await other.screenshot({ path: join(SHOTS, 'web-shared-link.png') });
+    await other.click('#message-buttons button:text("Keep mine")');
+    await other.waitForSelector('body[data-ready="1"]', WAIT);
+    assert.equal(await other.textContent('.cm-content'), 'PRINT "mine"');
+    // The link pasted into the same tab: only the fragment changes.
+    await other.goto(link);
+    await other.waitForSelector('#message-dialog[open]', WAIT);
+    await other.click('#message-buttons button:text("Replace")');
+    await other.waitForSelector('body[data-ready="1"]', WAIT);
+    assert.equal(await other.textContent('.cm-content'), 'REM kept \xe9PRINT "shared"');
+  });
+
+  test('a downloaded program keeps its 8-bit bytes and has CR LF line ends', async () => {
+    const page = await openPage();
+    const text = 'REM \xe9\xff\r\nPRINT "\xa7"\r\n';
+    await openProgram(page, 'bytes.bas', text);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#b-save')]);
+    assert.equal(download.suggestedFilename(), 'bytes.bas');
+    const stream = await download.createReadStream();
+    const chunks = [];
+    for await (const c of stream) chunks.push(c);
+    assert.equal(Buffer.concat(chunks).toString('latin1'), text);
+  });
+});

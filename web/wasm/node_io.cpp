@@ -1,0 +1,90 @@
+// The runner (cli/) under node: the file system is node's own (NODERAWFS),
+// and the three calls that wait (reading standard input, polling it and
+// sleeping) become asynchronous so that node's event loop keeps going: the
+// runner's --timeout then ends an input wait and a DELAY as it does natively.
+// isatty asks node's tty module.
+// Everything else of the runner is the native code unchanged.
+#include <emscripten.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+#include <wasi/api.h>
+
+#include <cerrno>
+#include <cstddef>
+
+// The imports are JavaScript: clang-format leaves them alone.
+// clang-format off
+// Standard input is read with node's asynchronous fs.read into a queue
+// (node_pre.js). Returns the bytes copied (0 at the end of input);
+// waits at most `timeout_ms` (negative: without limit), returning -2 when
+// that passed with nothing to read.
+EM_ASYNC_JS(int, js_stdin_read, (unsigned char* buffer, int size, int timeout_ms), {
+    const input = Module.stdinQueue();
+    const ready = await input.wait(timeout_ms);
+    if (!ready) return -2;
+    return input.take(Module.HEAPU8, buffer, size);
+});
+
+// A terminal is what node's tty module says is one (pipes and files are not).
+EM_JS(int, js_isatty, (int fd), { return require('tty').isatty(fd) ? 1 : 0; });
+
+EM_ASYNC_JS(void, js_sleep_ms, (double ms), {
+    await new Promise((resolve) => setTimeout(resolve, ms));
+});
+// clang-format on
+
+extern "C" {
+
+ssize_t read(int fd, void* buffer, size_t size) {
+    if (fd == 0) {
+        const int n =
+            js_stdin_read(static_cast<unsigned char*>(buffer), static_cast<int>(size), -1);
+        return n < 0 ? 0 : n;
+    }
+    __wasi_iovec_t iov{static_cast<uint8_t*>(buffer), size};
+    __wasi_size_t done = 0;
+    const __wasi_errno_t e = __wasi_fd_read(fd, &iov, 1, &done);
+    if (e != 0) {
+        errno = e;
+        return -1;
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int poll(struct pollfd* fds, nfds_t count, int timeout_ms) {
+    int ready = 0;
+    for (nfds_t i = 0; i < count; ++i) {
+        fds[i].revents = 0;
+        if (fds[i].fd != 0) {
+            fds[i].revents = fds[i].events & (POLLIN | POLLOUT);
+            if (fds[i].revents) ++ready;
+        }
+    }
+    if (ready > 0) return ready;
+    for (nfds_t i = 0; i < count; ++i) {
+        if (fds[i].fd == 0) {
+            if (js_stdin_read(nullptr, 0, timeout_ms) == -2) return 0;
+            fds[i].revents = POLLIN;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int isatty(int fd) {
+    return js_isatty(fd);
+}
+
+int nanosleep(const struct timespec* request, struct timespec* remaining) {
+    if (request->tv_sec < 0 || request->tv_nsec < 0 || request->tv_nsec >= 1000000000) {
+        errno = EINVAL;
+        return -1;
+    }
+    js_sleep_ms(static_cast<double>(request->tv_sec) * 1000.0 +
+                static_cast<double>(request->tv_nsec) / 1e6);
+    if (remaining) *remaining = {};
+    return 0;
+}
+
+} // extern "C"
