@@ -5,9 +5,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace orvale::cli::run_signals {
 
@@ -23,8 +26,13 @@ std::atomic<int> ending_{0};
 std::atomic<bool> running_{false};
 std::atomic<std::atomic<TRunState>*> run_state_{nullptr};
 int wake_pipe_[2] = {-1, -1};
+#ifndef __EMSCRIPTEN__
 timer_t timer_;
+#endif
 bool has_timer_ = false;
+// The timeout kept as a deadline where no timer serves it (see check_deadline).
+bool soft_deadline_ = false;
+std::chrono::steady_clock::time_point deadline_;
 char timeout_message_[160];
 std::size_t timeout_message_len_ = 0;
 
@@ -74,24 +82,47 @@ void install(double timeout_seconds, const char* timeout_message) {
     if (timeout_seconds <= 0) return;
     ::sigaction(SIGALRM, &sa, nullptr);
 
+    const auto length = std::chrono::duration<double>(timeout_seconds);
+    deadline_ = std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(length);
+#ifndef __EMSCRIPTEN__
     sigevent ev{};
     ev.sigev_notify = SIGEV_SIGNAL;
     ev.sigev_signo = SIGALRM;
-    if (::timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) return;
-    has_timer_ = true;
-    itimerspec spec{};
-    double whole = 0;
-    const double fraction = std::modf(timeout_seconds, &whole);
-    spec.it_value.tv_sec = static_cast<time_t>(whole);
-    spec.it_value.tv_nsec = static_cast<long>(fraction * 1e9);
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
-    spec.it_interval.tv_nsec = REPEAT_NS;
-    ::timer_settime(timer_, 0, &spec, nullptr);
+    if (::timer_create(CLOCK_MONOTONIC, &ev, &timer_) == 0) {
+        has_timer_ = true;
+        itimerspec spec{};
+        double whole = 0;
+        const double fraction = std::modf(timeout_seconds, &whole);
+        spec.it_value.tv_sec = static_cast<time_t>(whole);
+        spec.it_value.tv_nsec = static_cast<long>(fraction * 1e9);
+        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+        spec.it_interval.tv_nsec = REPEAT_NS;
+        ::timer_settime(timer_, 0, &spec, nullptr);
+        return;
+    }
+#endif
+    soft_deadline_ = true;
+}
+
+int check_deadline() {
+    if (!soft_deadline_) return -1;
+    const auto left = deadline_ - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) {
+        soft_deadline_ = false; // once, as the timer's first signal
+        on_signal(SIGALRM);
+        return 0;
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+    return static_cast<int>(std::min<long long>(ms, 1 << 30));
 }
 
 void stop_timer() {
+    soft_deadline_ = false;
     if (!has_timer_) return;
+#ifndef __EMSCRIPTEN__
     ::timer_delete(timer_);
+#endif
     has_timer_ = false;
 }
 

@@ -20,6 +20,13 @@ namespace orvale::cli::run_signals {
 // ends the process before the run.
 void install(double timeout_seconds, const char* timeout_message);
 
+// Where the system has no timer to deliver SIGALRM (the WebAssembly runner
+// under node), the timeout is a deadline that the run's periodic checks and
+// its waits look at through this: once it has passed, it acts as the timer's
+// signal would. Returns the milliseconds left (0 once passed), -1 when a
+// timer serves the timeout or there is none.
+int check_deadline();
+
 // Stops the timeout's timer: called once the process is about to exit, so
 // that no SIGALRM interrupts what the exit does.
 void stop_timer();

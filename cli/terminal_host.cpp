@@ -69,6 +69,7 @@ void TerminalHost::check_signals() {
 }
 
 void TerminalHost::statement_check() {
+    if (run_signals::check_deadline() == 0) check_signals();
     if (options_.max_statements >= 0 && statements_ >= options_.max_statements)
         end_run(RunEnd::StatementLimit);
     if (std::chrono::steady_clock::now() - last_flush_ >= FLUSH_INTERVAL) flush_all();
@@ -154,6 +155,7 @@ int TerminalHost::console_write(const char* text) {
 
 void TerminalHost::wait_for(int fd, std::chrono::steady_clock::time_point until) {
     for (;;) {
+        const int deadline_ms = run_signals::check_deadline();
         check_signals();
         int timeout_ms = -1;
         if (fd < 0) {
@@ -163,6 +165,8 @@ void TerminalHost::wait_for(int fd, std::chrono::steady_clock::time_point until)
             if (left_us <= 0) return;
             timeout_ms = static_cast<int>(std::min<std::int64_t>((left_us + 999) / 1000, INT_MAX));
         }
+        if (deadline_ms >= 0 && (timeout_ms < 0 || deadline_ms < timeout_ms))
+            timeout_ms = deadline_ms;
         pollfd fds[2] = {{run_signals::wake_fd(), POLLIN, 0}, {fd, POLLIN, 0}};
         const int ready = ::poll(fds, fd < 0 ? 1 : 2, timeout_ms);
         if (ready < 0 && errno != EINTR) {

@@ -23,11 +23,12 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 # large-stack thread, the highlighter's scanner, and the runner as it is.
 INTERPRETER_SOURCES="interpreter/core.cpp interpreter/tokenizer.cpp interpreter/expression.cpp
   interpreter/control_flow.cpp interpreter/console_statements.cpp
-  interpreter/device_statements.cpp interpreter/int_text.cpp interpreter/board_trace.cpp
+  interpreter/device_statements.cpp interpreter/int_text.cpp interpreter/board_trace.cpp interpreter/vcd_writer.cpp
   web/wasm/direct_call.cpp"
-SCANNER_SOURCES="editor/BasicKeywords.cpp editor/SynHighlighterBasic.cpp editor/WorkbenchColours.cpp
+SCANNER_SOURCES="editor/BasicKeywords.cpp editor/BasicScanner.cpp editor/WorkbenchColours.cpp
   interpreter/int_text.cpp"
-RUNNER_SOURCES="cli/main.cpp cli/options.cpp cli/terminal_host.cpp web/wasm/node_io.cpp"
+RUNNER_SOURCES="cli/main.cpp cli/options.cpp cli/terminal_host.cpp cli/run_signals.cpp
+  cli/file_identity.cpp cli/output_file.cpp web/wasm/node_io.cpp"
 PAGE_HOST_SOURCES="web/wasm/page_host.cpp"
 TOOLS_SOURCES="web/wasm/page_tools.cpp"
 BENCH_SOURCES="bench/web/inprocess.cpp"

@@ -2,7 +2,7 @@
 // scanner with the workbench's colours (so the editor colours a program
 // exactly as the desktop editor does) and the integer conversion of the
 // variables grid.
-#include "editor/SynHighlighterBasic.h"
+#include "editor/BasicScanner.h"
 #include "editor/WorkbenchColours.h"
 #include "interpreter/int_text.h"
 #include "interpreter/interpreter.h"
@@ -23,12 +23,12 @@ char text_buffer[1 << 16];
 // Three integers per token: start, length, attribute index.
 std::int32_t tokens[3 * (1 << 16)];
 // Per attribute: foreground RGB (-1 none), background RGB (-1 none), style bits.
-std::int32_t attribute_table[3 * TSynVBSyn::kAttribCount];
+std::int32_t attribute_table[3 * BasicScanner::kAttribCount];
 std::string message;
 
-TSynVBSyn& scanner() {
-    static TSynVBSyn* s = [] {
-        auto* h = new TSynVBSyn();
+BasicScanner& scanner() {
+    static BasicScanner* s = [] {
+        auto* h = new BasicScanner();
         ApplyWorkbenchColours(*h);
         return h;
     }();
@@ -52,9 +52,9 @@ EMSCRIPTEN_KEEPALIVE std::int32_t* tools_tokens() {
 
 // The attribute colours and styles, and the editor's own two colours after them.
 EMSCRIPTEN_KEEPALIVE std::int32_t* tools_attributes() {
-    TSynVBSyn& s = scanner();
-    for (int i = 0; i < TSynVBSyn::kAttribCount; ++i) {
-        const TSynHighlighterAttributes* a = s.GetAttribute(i);
+    BasicScanner& s = scanner();
+    for (int i = 0; i < BasicScanner::kAttribCount; ++i) {
+        const ScannerAttributes* a = s.GetAttribute(i);
         attribute_table[3 * i] = rgb(a->Foreground);
         attribute_table[3 * i + 1] = rgb(a->Background);
         attribute_table[3 * i + 2] = static_cast<std::int32_t>(a->Style);
@@ -62,7 +62,7 @@ EMSCRIPTEN_KEEPALIVE std::int32_t* tools_attributes() {
     return attribute_table;
 }
 EMSCRIPTEN_KEEPALIVE int tools_attribute_count() {
-    return TSynVBSyn::kAttribCount;
+    return BasicScanner::kAttribCount;
 }
 EMSCRIPTEN_KEEPALIVE int tools_editor_text() {
     return rgb(kEditorText);
@@ -74,13 +74,13 @@ EMSCRIPTEN_KEEPALIVE int tools_editor_background() {
 // Scans the `length` bytes of the text buffer as one line; returns the
 // number of tokens written to the token table.
 EMSCRIPTEN_KEEPALIVE int tools_scan_line(int length) {
-    TSynVBSyn& s = scanner();
+    BasicScanner& s = scanner();
     s.SetLine(std::string_view(text_buffer, static_cast<std::size_t>(length)));
     int n = 0;
     while (!s.GetEol() && n < (1 << 16)) {
         tokens[3 * n] = static_cast<std::int32_t>(s.GetTokenPos());
         tokens[3 * n + 1] = static_cast<std::int32_t>(s.GetTokenLength());
-        tokens[3 * n + 2] = TSynVBSyn::TokenAttributeIndex(s.GetTokenID());
+        tokens[3 * n + 2] = BasicScanner::TokenAttributeIndex(s.GetTokenID());
         ++n;
         s.Next();
     }
