@@ -75,8 +75,9 @@ void ConsoleModel::drop_oldest() {
     if (first_changed_ != NOTHING_CHANGED)
         first_changed_ = first_changed_ > block ? first_changed_ - block : 0;
     // The chunks before the one the oldest kept line starts in hold only
-    // dropped text. The last chunk stays: the next character goes there.
-    const std::uint64_t first_text = start_of(line_at(0));
+    // dropped text (all of it when a budget of one block dropped every line).
+    // The last chunk stays: the next character goes there.
+    const std::uint64_t first_text = text_.count > 0 ? start_of(line_at(0)) : text_end();
     while (text_.chunks.size() > 1 && text_.first_chunk < first_text / CHUNK) {
         text_.chunks.erase(text_.chunks.begin());
         ++text_.first_chunk;
