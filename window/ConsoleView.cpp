@@ -146,6 +146,15 @@ void ConsoleView::resizeEvent(QResizeEvent* event) {
     if (at_end) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
+void ConsoleView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() != QEvent::FontChange) return;
+    const bool at_end = verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    updateRange();
+    if (at_end) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    viewport()->update();
+}
+
 void ConsoleView::keyPressEvent(QKeyEvent* event) {
     // A read-only memo: the keys only move the view.
     QScrollBar* bar = verticalScrollBar();

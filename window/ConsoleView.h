@@ -35,6 +35,7 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override; // a zoomed font changes the rows
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -1,6 +1,10 @@
 #include "FileDialogs.h"
 
+#include "WindowSettings.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace orvale {
 
@@ -20,9 +24,14 @@ bool FileDialog::choose(QWidget* parent) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist is accepted
     }
+    // A name without a folder is shown in the folder the user chose last.
+    const QString lastFolder = window_settings::lastFolder();
+    if (QFileInfo(fileName).isRelative() && !lastFolder.isEmpty() && QDir(lastFolder).exists())
+        dialog.setDirectory(lastFolder);
     if (!fileName.isEmpty()) dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     fileName = dialog.selectedFiles().first();
+    window_settings::setLastFolder(QFileInfo(fileName).absolutePath());
     return true;
 }
 

@@ -4,6 +4,9 @@
 #include "ConsoleView.h"
 #include "DebugAids.h"
 #include "DevicePanel.h"
+#include "FindBar.h"
+#include "FontZoom.h"
+#include "GrowingLayout.h"
 #include "GuardedHandler.h"
 #include "InputDialog.h"
 #include "PanelFrame.h"
@@ -13,6 +16,7 @@
 #include "VariablesGrid.h"
 #include "WindowFonts.h"
 #include "WindowBoard.h"
+#include "WindowSettings.h"
 #include "runcontrol/RunControl.h"
 #include "runcontrol/StatusMonitor.h"
 
@@ -29,20 +33,19 @@ namespace orvale {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Orvale Simulator"));
-    // Single border, system menu and minimize only.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
     setFont(sans_font(11));
 
+    // The controls stand at their designed places; a larger window gives
+    // its extra room to the editor, the console and the grid.
     auto* client = new QWidget(this);
-    client->setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
+    client->resize(CLIENT_WIDTH, CLIENT_HEIGHT);
     setCentralWidget(client);
 
     editor_ = new QsciScintilla(client);
     editor_->setGeometry(4, 4, 477, 189);
     setup_source_editor(editor_);
     editor_->installEventFilter(this);
+    editor_->viewport()->installEventFilter(this); // a program file dropped on it
 
     createTools(client);
     devices_ = std::make_unique<DevicePanel>(client);
@@ -62,8 +65,22 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     statusBar_ = new StatusBar({50, 150, 50}, client);
     statusBar_->setGeometry(0, 424, CLIENT_WIDTH, 19);
 
+    layout_ = new GrowingLayout(client, QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
+    layout_->add(editor_, GrowingLayout::Rule::Editor);
+    layout_->add(console_, GrowingLayout::Rule::Console);
+    layout_->add(variablesPanel_, GrowingLayout::Rule::RightColumn);
+    layout_->add(variablesGrid_, GrowingLayout::Rule::TallerBy);
+    layout_->add(statusBar_, GrowingLayout::Rule::BottomEdge);
+    // The tool strip and the board's panels: the row under the editor.
+    layout_->addRemaining(GrowingLayout::Rule::BelowEditor);
+
+    findBar_ = new FindBar(editor_, this);
+    addToolBar(Qt::TopToolBarArea, findBar_);
+    findBar_->hide(); // until Find or Replace
+    zoom_ = new FontZoom(editor_, console_);
+
     createMenus();
-    setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT + menuBar()->sizeHint().height());
+    resize(CLIENT_WIDTH, CLIENT_HEIGHT + menuBar()->sizeHint().height());
 
     board_ = std::make_unique<WindowBoard>(windowThread_, consoleModel_, *devices_);
     runControl_ = std::make_unique<RunControl>(*board_, port_);
@@ -79,6 +96,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     debug_ = std::make_unique<DebugAids>(*this, editor_, toolStrip_, exitAction_);
     inputDialog_ = std::make_unique<InputDialog>(this);
     aboutDialog_ = std::make_unique<AboutDialog>(this);
+    createEditMenu();
+
+    // As the user left it; the designed size and the screen's centre the
+    // first time.
+    placeRestored_ = restoreGeometry(window_settings::geometry());
+    zoom_->setSteps(window_settings::zoom());
 
     showInitialState();
 }
@@ -149,6 +172,7 @@ void MainWindow::createMenus() {
     stopAction_ = add(debug, "Stop", QKeySequence(Qt::Key_F2), &MainWindow::stop);
     stepAction_ = add(debug, "Step", QKeySequence(Qt::Key_F8), &MainWindow::step);
     resetAction_ = add(debug, "Reset", QKeySequence(Qt::Key_F4), &MainWindow::resetAndReload);
+    createFileMenuExtras(file, exitAction_);
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
     aboutAction_ = add(help, "About", {}, &MainWindow::showAbout);
 }
@@ -171,10 +195,11 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    centreOnScreen(this);
+    if (!placeRestored_) centreOnScreen(this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_->viewport() && takeFileDrop(event)) return true;
     if (watched == editor_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         guarded([&] { editorKeyPressed(key->key(), key->modifiers()); });
@@ -184,11 +209,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     guarded([&] {
-        if (confirmClose())
+        if (confirmClose()) {
+            saveWindowSettings();
             event->accept();
-        else
+        } else
             event->ignore();
     });
+}
+
+void MainWindow::saveWindowSettings() {
+    window_settings::setGeometry(saveGeometry());
+    window_settings::setZoom(zoom_->steps());
 }
 
 void MainWindow::shutDown() {

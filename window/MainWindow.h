@@ -17,6 +17,10 @@
 #include <memory>
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMenu;
 class QFrame;
 class QLabel;
 class QToolButton;
@@ -28,6 +32,9 @@ class AboutDialog;
 class ConsoleView;
 class DebugAids;
 class DevicePanel;
+class FindBar;
+class FontZoom;
+class GrowingLayout;
 class InputDialog;
 class Interpreter;
 class RunControl;
@@ -74,6 +81,26 @@ public:
     void exitApp();
     void showAbout();
     void editorKeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    // The Edit and View menus.
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+    void find();
+    void findNext();
+    void findPrevious();
+    void replace();
+    void goToLine();
+    // Opens a program file by name, as File open does once a name is chosen
+    // (recent files, a dropped file).
+    void openProgramNamed(const QString& path);
+    // Opens an example as a new program without a name.
+    void openExample(const QString& path);
+    // Where the example programs are: beside the installed program in
+    // share/orvale/examples, or the source tree's when run from the build.
+    static QString examplesFolder();
 
     // The interpreter's messages, and what the run control shows.
     void handleInterpreterMessage(const InterpreterEvent& message);
@@ -92,6 +119,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     friend class RunWindowPort;
@@ -99,6 +129,15 @@ private:
 
     void createTools(QWidget* client);
     void createMenus();
+    void createEditMenu();
+    void createFileMenuExtras(QMenu* file, QAction* before);
+    void fillRecentFilesMenu();
+    // Adds a file the user opened or saved to the recent files.
+    void rememberFile(const QString& name);
+    // Takes a .bas file dragged onto the window or the editor.
+    bool takeFileDrop(QEvent* event);
+    // The window's size and place, and the zoom, for the next start.
+    void saveWindowSettings();
     void showInitialState();
     // False when the user chose to keep the window open.
     bool confirmClose();
@@ -136,6 +175,25 @@ private:
     QAction* stepAction_;
     QAction* resetAction_;
     QAction* aboutAction_;
+    QAction* undoAction_;
+    QAction* redoAction_;
+    QAction* cutAction_;
+    QAction* copyAction_;
+    QAction* pasteAction_;
+    QAction* selectAllAction_;
+    QAction* findAction_;
+    QAction* findNextAction_;
+    QAction* findPreviousAction_;
+    QAction* replaceAction_;
+    QAction* gotoLineAction_;
+    QAction* zoomInAction_;
+    QAction* zoomOutAction_;
+    QAction* actualSizeAction_;
+    QMenu* recentFilesMenu_;
+    QMenu* examplesMenu_;
+    FindBar* findBar_;
+    FontZoom* zoom_;
+    GrowingLayout* layout_;
     FileDialog openDialog_{FileDialog::Open, QStringLiteral("Basic files|*.bas|All files|*.*")};
     FileDialog saveDialog_{FileDialog::Save, QStringLiteral("Basic filles|*.bas")};
 
@@ -154,6 +212,7 @@ private:
     LineEnd lineEnd_ = LineEnd::CrLf; // of the file read last; kept across New
     bool closed_ = false;
     bool centred_ = false;
+    bool placeRestored_ = false; // the size and place of the last session
     bool shutDown_ = false;
 };
 

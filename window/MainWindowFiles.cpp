@@ -100,6 +100,7 @@ void MainWindow::openFile() {
     // as they are.
     read_program_file(fileName_);
     runControl_->openProgram();
+    rememberFile(fileName_);
 }
 
 namespace {
@@ -118,16 +119,19 @@ void MainWindow::saveFile() {
     saveEditorTo(name);
     fileName_ = name;
     updateTitle();
+    rememberFile(name);
 }
 
 void MainWindow::saveFileAs() {
     if (!saveDialog_.choose(this)) return;
     saveEditorTo(saveDialog_.fileName);
     fileName_ = saveDialog_.fileName;
+    rememberFile(fileName_);
 }
 
 void MainWindow::exitApp() {
     if (!askToKeepChanges()) return;
+    saveWindowSettings();
     // Ends the event loop without closing the window first: the close
     // handler does not run. The run is ended by shutDown afterwards.
     QCoreApplication::exit(0);

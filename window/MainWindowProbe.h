@@ -5,6 +5,7 @@
 #include "AboutDialog.h"
 #include "DebugAids.h"
 #include "DevicePanel.h"
+#include "FindBar.h"
 #include "InputDialog.h"
 #include "MainWindow.h"
 
@@ -39,6 +40,13 @@ public:
     QAction* stepAction() const { return w_.stepAction_; }
     QAction* resetAction() const { return w_.resetAction_; }
     QAction* aboutAction() const { return w_.aboutAction_; }
+    QAction* undoAction() const { return w_.undoAction_; }
+    QAction* findAction() const { return w_.findAction_; }
+    QAction* gotoLineAction() const { return w_.gotoLineAction_; }
+    QAction* zoomInAction() const { return w_.zoomInAction_; }
+    QMenu* recentFilesMenu() const { return w_.recentFilesMenu_; }
+    QMenu* examplesMenu() const { return w_.examplesMenu_; }
+    FindBar* findBar() const { return w_.findBar_; }
     InputDialog& inputDialog() const { return *w_.inputDialog_; }
     AboutDialog& aboutDialog() const { return *w_.aboutDialog_; }
 

@@ -1,5 +1,6 @@
 #include "ToolButtonPictures.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -13,7 +14,11 @@ const QColor kGreen(0, 160, 0);
 const QColor kDarkGreen(0, 96, 0);
 
 QPixmap draw(const std::function<void(QPainter&)>& paint) {
-    QPixmap picture(16, 16);
+    // Drawn for the screen's pixel density, so a scaled screen shows the
+    // pictures sharp; the 16 x 16 drawing coordinates stay.
+    const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+    QPixmap picture(QSize(16, 16) * ratio);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing, true);

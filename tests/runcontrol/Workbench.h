@@ -37,6 +37,7 @@ class Workbench {
 public:
     Workbench() {
         QDir::setCurrent(folder.path());
+        PrivateSettings::forget(); // each test starts as on a first start
         form = std::make_unique<MainWindow>();
         form->show();
         ok = QTest::qWaitForWindowActive(form.get());

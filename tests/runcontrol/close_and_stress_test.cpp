@@ -133,6 +133,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    orvale::testing::PrivateSettings settings;
     Application app(argc, argv);
     CloseAndStressTest test;
     return QTest::qExec(&test, argc, argv);

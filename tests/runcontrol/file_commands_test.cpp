@@ -216,6 +216,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    orvale::testing::PrivateSettings settings;
     Application app(argc, argv);
     FileCommandsTest test;
     return QTest::qExec(&test, argc, argv);

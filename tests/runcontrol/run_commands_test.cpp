@@ -307,6 +307,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    orvale::testing::PrivateSettings settings;
     Application app(argc, argv);
     int status = 0;
     {

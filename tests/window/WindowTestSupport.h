@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -56,10 +58,27 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// The workbench keeps its settings in the user's config folder: the tests'
+// windows keep theirs in a temporary folder of the test program, made before
+// anything reads a setting, so no test sees the user's settings or changes
+// them. forget() makes the next window start as on a first start.
+class PrivateSettings {
+public:
+    PrivateSettings() {
+        if (folder_.isValid()) qputenv("XDG_CONFIG_HOME", folder_.path().toLocal8Bit());
+    }
+    static void forget() { QSettings(QStringLiteral("orvale"), QStringLiteral("orvale")).clear(); }
+    QString path() const { return folder_.path(); }
+
+private:
+    QTemporaryDir folder_;
+};
+
 } // namespace orvale::testing
 
 #define ORVALE_TEST_MAIN(TestObject)                                                               \
     int main(int argc, char** argv) {                                                              \
+        orvale::testing::PrivateSettings settings;                                                 \
         orvale::Application app(argc, argv);                                                       \
         TestObject test;                                                                           \
         return QTest::qExec(&test, argc, argv);                                                    \

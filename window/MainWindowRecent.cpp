@@ -1,0 +1,164 @@
+// The main window's ways to open a program besides File open: the recent
+// files, the example programs, and a file dropped on the window.
+#include "ConsoleView.h"
+#include "GuardedHandler.h"
+#include "MainWindow.h"
+#include "WindowSettings.h"
+#include "runcontrol/RunControl.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+namespace orvale {
+
+namespace {
+
+// The one local .bas file a drag carries, or an empty string.
+QString dropped_program(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return QString();
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile()) return QString();
+    const QString path = url.toLocalFile();
+    return path.endsWith(QStringLiteral(".bas"), Qt::CaseInsensitive) ? path : QString();
+}
+
+} // namespace
+
+QString MainWindow::examplesFolder() {
+    // Installed: <prefix>/bin/orvale beside <prefix>/share/orvale/examples.
+    const QDir installed(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/../share/orvale/examples"));
+    if (installed.exists()) return installed.canonicalPath();
+#ifdef ORVALE_SOURCE_EXAMPLES
+    // Run from the build tree: the source tree's examples.
+    const QDir source(QStringLiteral(ORVALE_SOURCE_EXAMPLES));
+    if (source.exists()) return source.canonicalPath();
+#endif
+    return QString();
+}
+
+void MainWindow::createFileMenuExtras(QMenu* file, QAction* before) {
+    recentFilesMenu_ = new QMenu(QStringLiteral("Recent files"), file);
+    examplesMenu_ = new QMenu(QStringLiteral("Examples"), file);
+    file->insertMenu(before, recentFilesMenu_);
+    file->insertMenu(before, examplesMenu_);
+    file->insertSeparator(before);
+    // Filled when shown: another window may have changed the list.
+    connect(recentFilesMenu_, &QMenu::aboutToShow, this, [this] { fillRecentFilesMenu(); });
+    fillRecentFilesMenu();
+    const QString folder = examplesFolder();
+    const QStringList examples =
+        folder.isEmpty() ? QStringList()
+                         : QDir(folder).entryList({QStringLiteral("*.bas")}, QDir::Files,
+                                                  QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : examples) {
+        const QString path = QDir(folder).filePath(name);
+        connect(examplesMenu_->addAction(name), &QAction::triggered, this,
+                [this, path] { guarded([&] { openExample(path); }); });
+    }
+    examplesMenu_->setEnabled(!examples.isEmpty());
+    setAcceptDrops(true);
+}
+
+void MainWindow::fillRecentFilesMenu() {
+    recentFilesMenu_->clear();
+    const QStringList files = window_settings::recentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        // &1 to &8: a digit key picks the entry while the menu is open.
+        QAction* item =
+            recentFilesMenu_->addAction(QStringLiteral("&%1 %2").arg(QString::number(i + 1), path));
+        connect(item, &QAction::triggered, this,
+                [this, path] { guarded([&] { openProgramNamed(path); }); });
+    }
+    recentFilesMenu_->setEnabled(!files.isEmpty());
+}
+
+void MainWindow::rememberFile(const QString& name) {
+    if (name.isEmpty()) return;
+    window_settings::addRecentFile(name);
+    window_settings::setLastFolder(QFileInfo(name).absolutePath());
+    fillRecentFilesMenu();
+}
+
+void MainWindow::openProgramNamed(const QString& path) {
+    runControl_->clearError();
+    if (!askToKeepChanges()) return;
+    const QString before = fileName_;
+    fileName_ = path;
+    try {
+        // Read first: a file that cannot be read leaves all as it was.
+        read_program_file(fileName_);
+    } catch (...) {
+        fileName_ = before;
+        window_settings::removeRecentFile(path);
+        fillRecentFilesMenu();
+        throw;
+    }
+    openDialog_.fileName = fileName_;
+    runControl_->openProgram();
+    rememberFile(fileName_);
+}
+
+void MainWindow::openExample(const QString& path) {
+    // Read before anything changes: a missing example changes nothing.
+    const QByteArray bytes = read_program_file(path);
+    if (!askToKeepChanges()) return;
+    // As after New: the run ends and the program has no name yet, so the
+    // first Run or Save asks for one and the example stays as it is.
+    runControl_->newProgram(false);
+    fileName_.clear();
+    saveDialog_.fileName = QFileInfo(path).fileName();
+    lineEnd_ = line_end_style(bytes);
+    setEditorBytes(bytes);
+    setWindowTitle(QStringLiteral("Orvale Simulator"));
+    // Unsaved text: leaving it asks first, and the next Run saves it.
+    editor_->setModified(true);
+    runControl_->edited();
+}
+
+bool MainWindow::takeFileDrop(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (dropped_program(drag->mimeData()).isEmpty()) return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString path = dropped_program(drop->mimeData());
+        if (path.isEmpty()) return false;
+        drop->acceptProposedAction();
+        // Opened once the drop is over: the question box must not run inside
+        // the drag's own event handling.
+        QMetaObject::invokeMethod(
+            this, [this, path] { guarded([&] { openProgramNamed(path); }); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!takeFileDrop(event)) QMainWindow::dragEnterEvent(event);
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (!takeFileDrop(event)) QMainWindow::dragMoveEvent(event);
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    if (!takeFileDrop(event)) QMainWindow::dropEvent(event);
+}
+
+} // namespace orvale
