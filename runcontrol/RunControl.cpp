@@ -55,8 +55,10 @@ void RunControl::pause_point(Interpreter& interp) {
     std::atomic<TRunState>& run_state = interp.RunState;
     TRunState seen = run_state.load();
     while (seen == rsStepRequest || seen == rsStopRequest) {
-        window_.showCurrentLine(interp.current_line());
+        // The grid before the arrow: whoever sees the arrow on a line sees
+        // the values at that line too.
         window_.showVariables(interp.variables);
+        window_.showCurrentLine(interp.current_line());
         // Reset before publishing rsStopped: a command that sees rsStopped
         // and sets the resume event is never lost.
         resume_.reset();
