@@ -240,7 +240,7 @@ EMSCRIPTEN_KEEPALIVE int web_exchange_run_state(int expected, int state) {
     return e;
 }
 EMSCRIPTEN_KEEPALIVE void web_clear_error() {
-    interpreter->LastError.store(-1);
+    interpreter->LastError.store(ERR_NONE);
 }
 
 EMSCRIPTEN_KEEPALIVE void web_set_variable(int index, int value) {
