@@ -68,7 +68,11 @@ bool ignored_at_start(int sig) {
 } // namespace
 
 void install(double timeout_seconds, const char* timeout_message) {
+#ifndef __EMSCRIPTEN__
+    // Under node no signal arrives to wake a wait: the waits look at the
+    // deadline themselves (check_deadline), so there is no wake pipe.
     if (::pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
+#endif
     std::strncpy(timeout_message_, timeout_message, sizeof timeout_message_ - 1);
     timeout_message_len_ = std::strlen(timeout_message_);
 

@@ -54,24 +54,29 @@ ssize_t read(int fd, void* buffer, size_t size) {
 
 int poll(struct pollfd* fds, nfds_t count, int timeout_ms) {
     int ready = 0;
+    struct pollfd* input = nullptr;
     for (nfds_t i = 0; i < count; ++i) {
         fds[i].revents = 0;
-        if (fds[i].fd != 0) {
-            fds[i].revents = fds[i].events & (POLLIN | POLLOUT);
-            if (fds[i].revents) ++ready;
+        if (fds[i].fd < 0) continue; // not polled, as POSIX says
+        if (fds[i].fd == 0) {
+            input = &fds[i];
+            continue;
         }
+        // Files and node's own descriptors never make a caller wait.
+        fds[i].revents = fds[i].events & (POLLIN | POLLOUT);
+        if (fds[i].revents) ++ready;
     }
     if (ready > 0) return ready;
-    for (nfds_t i = 0; i < count; ++i) {
-        if (fds[i].fd == 0) {
-            if (js_stdin_read(nullptr, 0, timeout_ms) == -2) return 0;
-            fds[i].revents = POLLIN;
-            return 1;
-        }
+    if (input != nullptr) {
+        if (js_stdin_read(nullptr, 0, timeout_ms) == -2) return 0;
+        input->revents = POLLIN;
+        return 1;
     }
+    // Nothing to wait on but the clock (a DELAY): sleep through it, a second
+    // at a time when there is no limit, so the caller's checks still run.
+    js_sleep_ms(timeout_ms >= 0 ? timeout_ms : 1000);
     return 0;
 }
-
 int isatty(int fd) {
     return js_isatty(fd);
 }
