@@ -109,13 +109,11 @@ void MainWindow::createEditMenu() {
     zoomOutAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
     actualSizeAction_ = new QAction(QStringLiteral("Actual size"), this);
     actualSizeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    const std::pair<QAction*, void (FontZoom::*)()> zooms[] = {
-        {zoomInAction_, &FontZoom::zoomIn},
-        {zoomOutAction_, &FontZoom::zoomOut},
-        {actualSizeAction_, &FontZoom::actualSize}};
-    for (const auto& [action, step] : zooms) {
+    connect(zoomInAction_, &QAction::triggered, this, [this] { zoom_->zoomIn(); });
+    connect(zoomOutAction_, &QAction::triggered, this, [this] { zoom_->zoomOut(); });
+    connect(actualSizeAction_, &QAction::triggered, this, [this] { zoom_->actualSize(); });
+    for (QAction* action : {zoomInAction_, zoomOutAction_, actualSizeAction_}) {
         action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, [this, step] { (zoom_->*step)(); });
         view->insertAction(first, action);
     }
     if (first != nullptr) view->insertSeparator(first);
