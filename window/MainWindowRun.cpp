@@ -93,6 +93,7 @@ void MainWindow::showCurrentLine(int lineIndex) {
 
 void MainWindow::prepareRun(bool step) {
     debug_->leavingPause();
+    noteBoardAtStart();
     runControl_->clearError();
     console_->setFocus();
     if (fileName_.isEmpty() && saveDialog_.choose(this)) {
