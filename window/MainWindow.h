@@ -173,6 +173,9 @@ private:
     void showMoment(const History::Moment& moment);
     // What the board shows now, as the next run finds it.
     void noteBoardAtStart();
+    // At a pause reached through the recorded past: the RX bit as the run
+    // had it (a replayed answer clears it as the live one did).
+    void showReplayedBoard();
 
     // The controls.
     QsciScintilla* editor_; // the BASIC program being edited
@@ -247,6 +250,7 @@ private:
     // and what the notices last said about it.
     std::uint64_t consoleBase_ = 0;
     bool replayNoticeShown_ = false;
+    bool lastPauseInPast_ = false;
     int futuresDropped_ = 0;
 };
 

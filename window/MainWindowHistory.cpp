@@ -121,6 +121,15 @@ void MainWindow::noteBoardAtStart() {
     runControl_->history().set_board_at_start(board);
 }
 
+void MainWindow::showReplayedBoard() {
+    // Called inside a hand-over of the run: its pass waits meanwhile.
+    // The stretch since the last pause ran in the past at least in part.
+    const History& history = runControl_->history();
+    const bool past = history.replaying();
+    if (past || lastPauseInPast_) devices_->setRxBit(history.board().rx);
+    lastPauseInPast_ = past;
+}
+
 void MainWindow::stepBack() {
     RunControl& run = *runControl_;
     if (!run.canTravel()) {
@@ -187,7 +196,8 @@ void MainWindow::showMoment(const History::Moment& moment) {
         for (int i = 0; i < 26; ++i) values.set(i, moment.state.variables[i]);
         port_.showVariables(values);
     }
-    showLastError();
+    showLastError(); // the error of the run's end, or none
+    replayNoticeShown_ = false; // said again, over what the error panel showed
     updateHistoryViews();
     if (!consoleShown || !moment.console_complete)
         showNotice(QStringLiteral("The console no longer holds this moment's text (Clear Console "

@@ -89,6 +89,7 @@ void MainWindow::showCurrentLine(int lineIndex) {
     if (position < 0) position = editor_->length();
     select_range(editor_, position, 1);
     debug_->currentLineShown(lineIndex);
+    showReplayedBoard();
 }
 
 void MainWindow::prepareRun(bool step) {
