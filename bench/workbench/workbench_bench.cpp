@@ -13,13 +13,18 @@
 //            and the DAC with the board timeline open. The peak memory of
 //            the process (VmHWM) and the worst lateness of the event loop,
 //            every tenth of the time and for the whole run;
+//   history  going back in time: the cost of recording a run flat out (runs
+//            with recording on and off, paired and interleaved, so that the
+//            machine's drift falls on both alike), the history's memory per
+//            million statements, and the time from Step back and from
+//            Reverse continue to the pause 10 million statements back;
 //   endless  (only with --endless SECONDS) a program that prints without end:
 //            memory and lines each second, Clear Console half way, grid
 //            typing and Stop.
 //
 // It measures and prints; it does not judge. Usage:
 //   workbench_bench [--runs N] [--lines N] [--stops N]
-//                   [--only speed,stop,console,loops] [--loop-seconds N]
+//                   [--only speed,stop,history,console,loops] [--loop-seconds N]
 //                   [--names primes,loops,gosub,print] [--endless SECONDS [--silent]]
 //                   [--runner PATH] [--workloads DIR]
 #include "Application.h"
@@ -372,6 +377,89 @@ void speed(const std::string& runner, const std::string& dir, int runs, const st
     std::fflush(stdout);
 }
 
+// ---- history -------------------------------------------------------------
+
+// F9 to the end of the interpreter thread, the program already open.
+double run_to_end(Window& w) {
+    RunControl& run = w.run();
+    const int started = run.threadsStarted();
+    Watch watch({[&run, started] { return run.threadsStarted() > started && !run.runAlive(); }},
+                100);
+    const auto start = Clock::now();
+    w.press(Qt::Key_F9);
+    serve_until([&] { return watch.all_seen() && run.state() == rsReset; });
+    return ms_between(start, watch.when(0));
+}
+
+void history(const std::string& dir, int runs) {
+    Window w;
+    RunControl& run = w.run();
+    std::printf("\nHistory: recording a run flat out (F9 to the thread's end; %d pairs, "
+                "on and off interleaved)\n",
+                runs);
+    std::printf("%-8s %10s %10s %12s %14s\n", "workload", "off ms", "on ms", "on/off", "MiB / M stmts");
+    for (const char* name : {"primes", "loops", "gosub"}) {
+        QFile file(QString::fromStdString(dir + "/" + name + ".bas"));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        w.open(QString::fromLatin1(name) + ".bas", file.readAll());
+        std::vector<double> off, on, ratios;
+        double mib_per_million = 0;
+        for (int i = 0; i < runs; ++i) {
+            // Alternate which goes first, so neither always runs on a warmer machine.
+            for (int k = 0; k < 2; ++k) {
+                const bool recording = (i + k) % 2 == 0;
+                run.setRecording(recording);
+                w.form->clearConsole();
+                const double ms = run_to_end(w);
+                (recording ? on : off).push_back(ms);
+                if (recording) {
+                    const double statements = static_cast<double>(run.history().end_position());
+                    mib_per_million = run.history().memory_used() / (1024.0 * 1024.0) /
+                                      (statements / 1e6);
+                }
+            }
+            ratios.push_back(on.back() / off.back());
+        }
+        std::printf("%-8s %10.1f %10.1f %12.3f %14.3f\n", name, median(off), median(on),
+                    median(ratios), mib_per_million);
+        std::fflush(stdout);
+    }
+    run.setRecording(true);
+
+    // 10 million statements after a line passed once, then the end.
+    const QByteArray program = "A=0\r\nB=1\r\n10 A=A+1\r\nIF A<5000000 THEN GOTO 10\r\nEND\r\n";
+    w.open(QStringLiteral("back.bas"), program);
+    w.form->clearConsole();
+    std::vector<double> step_back, reverse;
+    std::int64_t end = 0;
+    for (int i = 0; i < runs; ++i) {
+        run_to_end(w);
+        end = run.history().end_position();
+        const std::int64_t target = end - 10'000'000;
+        auto start = Clock::now();
+        w.form->travelTo(target); // as the history bar and Step back move
+        step_back.push_back(ms_between(start, Clock::now()));
+        if (run.position() != target) std::fprintf(stderr, "Step back missed: at %lld\n",
+                                                   static_cast<long long>(run.position()));
+        // Back at the end, then Reverse continue to the breakpoint on B=1.
+        w.form->travelTo(end);
+        w.form->debugAids().markers().toggleBreakpoint(1);
+        start = Clock::now();
+        w.form->reverseContinue();
+        reverse.push_back(ms_between(start, Clock::now()));
+        if (run.position() != 2) std::fprintf(stderr, "Reverse continue missed: at %lld\n",
+                                               static_cast<long long>(run.position()));
+        w.form->debugAids().markers().toggleBreakpoint(1);
+        w.press(Qt::Key_F4); // Reset: the next run starts afresh
+        serve_until([&] { return run.state() == rsReset && !run.runAlive(); });
+    }
+    std::printf("\nGoing back %lld statements in a run of %lld (median of %d):\n",
+                static_cast<long long>(end - 2), static_cast<long long>(end), runs);
+    std::printf("  to a statement (Step back, history bar): %8.1f ms\n", median(step_back));
+    std::printf("  Reverse continue to its breakpoint:       %8.1f ms\n", median(reverse));
+    std::fflush(stdout);
+}
+
 // ---- stop ----------------------------------------------------------------
 
 struct StopFigures {
@@ -699,7 +787,7 @@ int main(int argc, char** argv) {
 
     std::string runner = ORVALE_RUN_PATH;
     std::string workloads = ORVALE_WORKLOADS_DIR;
-    std::string only = "speed,stop,console,loops";
+    std::string only = "speed,stop,history,console,loops";
     std::string names = "primes,loops,gosub,print";
     int runs = 3, endless_seconds = 0, stop_count = 10, loop_seconds = 600;
     bool silent = false;
@@ -730,7 +818,7 @@ int main(int argc, char** argv) {
             workloads = argv[++i];
         else {
             std::fprintf(stderr, "usage: workbench_bench [--runs N] [--lines N] [--stops N] "
-                                 "[--only speed,stop,console,loops] [--loop-seconds N] "
+                                 "[--only speed,stop,history,console,loops] [--loop-seconds N] "
                                  "[--names primes,loops,gosub,print] "
                                  "[--endless SECONDS [--silent]] [--runner PATH] "
                                  "[--workloads DIR]\n");
@@ -742,6 +830,7 @@ int main(int argc, char** argv) {
                     static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     if (only.find("speed") != std::string::npos) speed(runner, workloads, runs, names);
     if (only.find("stop") != std::string::npos) stop_latency(stop_count);
+    if (only.find("history") != std::string::npos) history(workloads, runs);
     if (only.find("console") != std::string::npos) console_load(lines);
     if (only == "print-loop") endless_loop("PRINT loop", PRINT_LOOP, loop_seconds, false);
     if (only == "lamp-loop") endless_loop("SETB/CLRB/DAC loop", LAMP_LOOP, loop_seconds, true);

@@ -249,6 +249,9 @@ private slots:
         QVERIFY(at > 1 && at < seen.size());
         QCOMPARE(views(), seen[at - 1]);
         QCOMPARE(bar()->text(), QString("statement %1 of %2").arg(at).arg(seen.size()));
+        // The picture of the bar in the documentation, when asked for.
+        const QString picture = qEnvironmentVariable("ORVALE_HISTORY_PICTURE");
+        if (!picture.isEmpty()) QVERIFY(bench->form->grab().save(picture));
     }
 
     // An answer given live is replayed going forward from the past: no
@@ -315,7 +318,7 @@ private slots:
         press(Qt::Key_F9);
         expectEnded();
         QCOMPARE(bench->variable(1), QString("20"));
-        QVERIFY(notice().startsWith("Changed in the past"));
+        QTRY_VERIFY(notice().startsWith("Changed in the past"));
         // The new history holds the changed run. Two steps back is B=A*2,
         // as it stood before the value was typed; going forward replays the
         // typed value there.
@@ -327,6 +330,50 @@ private slots:
         expectPaused();
         QCOMPARE(bench->variable(0), QString("10"));
         QCOMPARE(bench->variable(1), QString("20"));
+    }
+
+    // What cannot be shown is said: console text dropped by Clear Console,
+    // and history older than the budget kept.
+    void limitsAreSaidPlainly() {
+        bench->loadProgram("PRINT \"one\"\r\nPRINT \"two\"\r\nA=1\r\nEND");
+        press(Qt::Key_F8);
+        for (int i = 0; i < 2; ++i) {
+            expectPaused();
+            press(Qt::Key_F8);
+        }
+        expectPaused();
+        QVERIFY(bench->console().contains("two"));
+        window().clearConsoleButton()->click();
+        pressHistoryKey(Qt::Key_F8); // before "two" was printed
+        expectPaused();
+        QCOMPARE(bench->run().position(), 2);
+        QVERIFY(notice().startsWith("The console no longer holds this moment's text"));
+        // Nothing of another moment: neither line shows.
+        QVERIFY(!bench->console().contains("two"));
+        QVERIFY(!bench->console().contains("one"));
+        press(Qt::Key_F4);
+        expectEnded();
+
+        // A history of a few checkpoints only: the oldest go.
+        History& history = bench->run().history();
+        history.set_checkpoint_interval(100, 1000000);
+        history.set_budget(4 * sizeof(InterpreterState));
+        bench->loadProgram("10 A=A+1\r\nIF A<5000 THEN GOTO 10\r\nEND");
+        press(Qt::Key_F9);
+        expectEnded();
+        const std::int64_t first = history.first();
+        QVERIFY(first > 1);
+        pressHistoryKey(Qt::Key_F9); // no breakpoint: to the oldest kept
+        expectPaused();
+        QCOMPARE(bench->run().position(), first);
+        QVERIFY(notice().startsWith("This is the oldest statement kept"));
+        pressHistoryKey(Qt::Key_F8);
+        QCOMPARE(notice(), QString("History before statement %1 was dropped to stay within its "
+                                   "memory budget")
+                               .arg(first));
+        QCOMPARE(bench->run().position(), first);
+        // Three pause points a pass (A=A+1, IF, GOTO), A=A+1 the first.
+        QCOMPARE(bench->variable(0), QString::number((first + 1) / 3));
     }
 
     // Debug > Record history off: runs are not recorded, Shift+F8 leaves
