@@ -2,6 +2,7 @@
 // history, View > History, and the views of a recorded moment. The history
 // itself (recording, rebuilding a moment) is the interpreter's History,
 // moved through the run control.
+#include "BoardTimeline.h"
 #include "ConsoleView.h"
 #include "DebugAids.h"
 #include "DevicePanel.h"
@@ -10,6 +11,7 @@
 #include "MainWindow.h"
 #include "StatusBar.h"
 #include "VariablesGrid.h"
+#include "WindowBoard.h"
 #include "WindowSettings.h"
 #include "runcontrol/RunControl.h"
 
@@ -88,6 +90,10 @@ void MainWindow::createHistoryActions() {
                                       "is dropped; the run goes on live from here"));
     };
 
+    // The board trace holds what the run did live, not its replays.
+    board_->set_history_clocks([this] { return runControl_->interpreter().statement_count(); },
+                               [this] { return runControl_->history().replaying(); });
+
     auto* timer = new QTimer(this);
     timer->setInterval(kHistoryViewsInterval);
     connect(timer, &QTimer::timeout, this, [this] { guarded([this] { updateHistoryViews(); }); });
@@ -112,6 +118,8 @@ void MainWindow::showHistoryBar(bool on) {
 }
 
 void MainWindow::noteBoardAtStart() {
+    // Going forward: the timeline no longer marks a moment of the past.
+    if (BoardTimeline* timeline = debug_->timeline()) timeline->setMarker(-1);
     if (runControl_->runAlive()) return;
     BoardState board;
     for (int n = 1; n <= 4; ++n)
@@ -196,6 +204,8 @@ void MainWindow::showMoment(const History::Moment& moment) {
         for (int i = 0; i < 26; ++i) values.set(i, moment.state.variables[i]);
         port_.showVariables(values);
     }
+    if (BoardTimeline* timeline = debug_->timeline())
+        timeline->setMarker(moment.at_end ? -1 : board_->time_at(moment.position));
     showLastError(); // the error of the run's end, or none
     replayNoticeShown_ = false; // said again, over what the error panel showed
     updateHistoryViews();

@@ -47,6 +47,7 @@
 #include <QToolButton>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -379,30 +380,49 @@ void speed(const std::string& runner, const std::string& dir, int runs, const st
 
 // ---- history -------------------------------------------------------------
 
-// F9 to the end of the interpreter thread, the program already open.
-double run_to_end(Window& w) {
+// The CPU time of the whole process so far, in ms: while a run goes on the
+// window thread sleeps, so this is nearly all the interpreter thread's.
+double process_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// F9 to the end of the interpreter thread, the program already open: the
+// wall time, and the process's CPU time meanwhile (less disturbed by other
+// work on the machine).
+struct RunTimes {
+    double wall_ms = 0, cpu_ms = 0;
+};
+RunTimes run_to_end(Window& w) {
     RunControl& run = w.run();
     const int started = run.threadsStarted();
     Watch watch({[&run, started] { return run.threadsStarted() > started && !run.runAlive(); }},
-                100);
+                1000);
+    const double cpu = process_cpu_ms();
     const auto start = Clock::now();
     w.press(Qt::Key_F9);
-    serve_until([&] { return watch.all_seen() && run.state() == rsReset; });
-    return ms_between(start, watch.when(0));
+    serve_until([&] { return watch.all_seen(); });
+    RunTimes t{ms_between(start, watch.when(0)), process_cpu_ms() - cpu};
+    serve_until([&] { return run.state() == rsReset; });
+    return t;
 }
 
 void history(const std::string& dir, int runs) {
     Window w;
     RunControl& run = w.run();
     std::printf("\nHistory: recording a run flat out (F9 to the thread's end; %d pairs, "
-                "on and off interleaved)\n",
+                "on and off interleaved;\n CPU: the process's CPU time meanwhile; medians, "
+                "and the median of the pairs' ratios)\n",
                 runs);
-    std::printf("%-8s %10s %10s %12s %14s\n", "workload", "off ms", "on ms", "on/off", "MiB / M stmts");
+    std::printf("%-8s %9s %9s %8s %9s %9s %8s %14s\n", "workload", "off ms", "on ms", "on/off",
+                "off CPU", "on CPU", "on/off", "MiB / M stmts");
     for (const char* name : {"primes", "loops", "gosub"}) {
         QFile file(QString::fromStdString(dir + "/" + name + ".bas"));
         if (!file.open(QIODevice::ReadOnly)) continue;
         w.open(QString::fromLatin1(name) + ".bas", file.readAll());
-        std::vector<double> off, on, ratios;
+        std::vector<double> off, on, ratios, off_cpu, on_cpu, cpu_ratios;
         double mib_per_million = 0;
         for (int i = 0; i < runs; ++i) {
             // Alternate which goes first, so neither always runs on a warmer machine.
@@ -410,8 +430,11 @@ void history(const std::string& dir, int runs) {
                 const bool recording = (i + k) % 2 == 0;
                 run.setRecording(recording);
                 w.form->clearConsole();
-                const double ms = run_to_end(w);
-                (recording ? on : off).push_back(ms);
+                const RunTimes t = run_to_end(w);
+                (recording ? on : off).push_back(t.wall_ms);
+                (recording ? on_cpu : off_cpu).push_back(t.cpu_ms);
+                std::fprintf(stderr, "  %s %s: %.1f ms, CPU %.1f ms\n", name,
+                             recording ? "on " : "off", t.wall_ms, t.cpu_ms);
                 if (recording) {
                     const double statements = static_cast<double>(run.history().end_position());
                     mib_per_million = run.history().memory_used() / (1024.0 * 1024.0) /
@@ -419,15 +442,19 @@ void history(const std::string& dir, int runs) {
                 }
             }
             ratios.push_back(on.back() / off.back());
+            cpu_ratios.push_back(on_cpu.back() / off_cpu.back());
         }
-        std::printf("%-8s %10.1f %10.1f %12.3f %14.3f\n", name, median(off), median(on),
-                    median(ratios), mib_per_million);
+        std::printf("%-8s %9.1f %9.1f %8.3f %9.1f %9.1f %8.3f %14.3f\n", name, median(off),
+                    median(on), median(ratios), median(off_cpu), median(on_cpu),
+                    median(cpu_ratios), mib_per_million);
         std::fflush(stdout);
     }
     run.setRecording(true);
 
     // 10 million statements after a line passed once, then the end.
-    const QByteArray program = "A=0\r\nB=1\r\n10 A=A+1\r\nIF A<5000000 THEN GOTO 10\r\nEND\r\n";
+    // (Values are 16-bit: two nested loops of 3 statements a pass.)
+    const QByteArray program = "A=0\r\nB=1\r\n10 C=0\r\n20 C=C+1\r\nIF C<1000 THEN GOTO 20\r\n"
+                               "A=A+1\r\nIF A<3400 THEN GOTO 10\r\nEND\r\n";
     w.open(QStringLiteral("back.bas"), program);
     w.form->clearConsole();
     std::vector<double> step_back, reverse;
@@ -453,10 +480,12 @@ void history(const std::string& dir, int runs) {
         w.press(Qt::Key_F4); // Reset: the next run starts afresh
         serve_until([&] { return run.state() == rsReset && !run.runAlive(); });
     }
-    std::printf("\nGoing back %lld statements in a run of %lld (median of %d):\n",
-                static_cast<long long>(end - 2), static_cast<long long>(end), runs);
-    std::printf("  to a statement (Step back, history bar): %8.1f ms\n", median(step_back));
-    std::printf("  Reverse continue to its breakpoint:       %8.1f ms\n", median(reverse));
+    std::printf("\nGoing back in a run of %lld statements (median of %d):\n",
+                static_cast<long long>(end), runs);
+    std::printf("  10000000 back to a statement (Step back, history bar): %8.1f ms\n",
+                median(step_back));
+    std::printf("  %lld back by Reverse continue to its breakpoint:     %8.1f ms\n",
+                static_cast<long long>(end - 2), median(reverse));
     std::fflush(stdout);
 }
 

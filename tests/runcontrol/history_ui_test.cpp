@@ -7,10 +7,12 @@
 // The history keys are pressed with the focus on the console: a key that
 // reaches the editor counts as an edit there, which ends the pause.
 #include "ConsoleView.h"
+#include "BoardTimeline.h"
 #include "HistoryBar.h"
 #include "Workbench.h"
 
 #include <QMouseEvent>
+#include <QThread>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -291,6 +293,43 @@ private slots:
         expectEnded();
         QCOMPARE(bench->variable(1), QString("42"));
         QVERIFY(bench->console().join('|').contains("got 42"));
+    }
+
+    // The board timeline marks the moment shown: the time of the last output
+    // change before it. The trace's clock moves 1000 us at each reading by
+    // the run, so the changes lie at 1000, 2000, ...
+    void timelineMarksTheMoment() {
+        QThread* windowThread = QThread::currentThread();
+        auto ticks = std::make_shared<std::atomic<std::int64_t>>(0);
+        bench->form->board().set_trace_clock([ticks, windowThread] {
+            if (QThread::currentThread() == windowThread) return ticks->load();
+            return ticks->fetch_add(1000) + 1000;
+        });
+        probe(bench->form->debugAids()).timelineAction()->trigger();
+        BoardTimeline* timeline = bench->form->debugAids().timeline();
+        QVERIFY(timeline != nullptr);
+        bench->loadProgram(PASSES);
+        stepThrough();
+        QCOMPARE(timeline->marker(), -1);
+        // Statements 3 and 4 are SETB and DAC of the first pass (at 1000 and
+        // 2000 us); 5 is PRINT, 6 CLRB (3000 us).
+        const struct {
+            std::int64_t position, marker;
+        } moments[] = {{7, 3000}, {6, 2000}, {5, 2000}, {4, 1000}, {3, 0}};
+        window().historyAction()->trigger();
+        for (const auto& m : moments) {
+            window().historyBar()->slider()->setFocus();
+            window().historyBar()->slider()->setValue(window().historyBar()->valueOf(m.position));
+            expectPaused();
+            QCOMPARE(bench->run().position(), m.position);
+            QCOMPARE(timeline->marker(), m.marker);
+        }
+        // Going forward from the past replays: the trace keeps what the run
+        // did live, nothing twice, and the mark goes.
+        press(Qt::Key_F9);
+        expectEnded();
+        QCOMPARE(timeline->marker(), -1);
+        QCOMPARE(bench->form->debugAids().trace().kept(), std::size_t{9});
     }
 
     // A value typed into the grid in the past drops the recorded future:
