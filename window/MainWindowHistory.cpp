@@ -86,8 +86,7 @@ void MainWindow::createHistoryActions() {
         const bool past = run.paused() && run.history().replaying();
         run.storeVariable(row, value);
         if (past)
-            showNotice(QStringLiteral("Changed in the past: the recorded run after this statement "
-                                      "is dropped; the run goes on live from here"));
+            showNotice(QStringLiteral("Changed in the past: the recorded future is dropped"));
     };
 
     // The board trace holds what the run did live, not its replays.
@@ -164,8 +163,7 @@ void MainWindow::travelTo(std::int64_t position) {
     History& history = run.history();
     if (position < history.first()) {
         showNotice(history.first() > 1
-                       ? QStringLiteral("History before statement %1 was dropped to stay within "
-                                        "its memory budget")
+                       ? QStringLiteral("History before statement %1 was dropped (memory budget)")
                              .arg(history.first())
                        : QStringLiteral("This is the start of the recorded run"));
         return;
@@ -210,12 +208,10 @@ void MainWindow::showMoment(const History::Moment& moment) {
     replayNoticeShown_ = false; // said again, over what the error panel showed
     updateHistoryViews();
     if (!consoleShown || !moment.console_complete)
-        showNotice(QStringLiteral("The console no longer holds this moment's text (Clear Console "
-                                  "or its line budget dropped it)"));
+        showNotice(QStringLiteral("Console text of this moment was dropped (Clear Console, budget)"));
     else if (moment.position == runControl_->history().first() &&
              runControl_->history().first() > 1)
-        showNotice(QStringLiteral("This is the oldest statement kept: older history was dropped "
-                                  "to stay within its memory budget"));
+        showNotice(QStringLiteral("Oldest statement kept: older history was dropped (memory budget)"));
 }
 
 void MainWindow::updateHistoryViews() {
@@ -226,17 +222,15 @@ void MainWindow::updateHistoryViews() {
     if (replaying != replayNoticeShown_) {
         replayNoticeShown_ = replaying;
         if (replaying)
-            showNotice(QStringLiteral("In the recorded past: recorded values are replayed (not the "
-                                      "board's inputs) up to the present, then the run goes on live"));
-        else if (statusBar_->panelText(2).startsWith(QStringLiteral("In the recorded past")))
+            showNotice(QStringLiteral("In the past: recorded values are replayed up to the present"));
+        else if (statusBar_->panelText(2).startsWith(QStringLiteral("In the past:")))
             showNotice(QString());
     }
     const int dropped = history.futures_dropped();
     if (dropped != futuresDropped_) {
         futuresDropped_ = dropped;
         replayNoticeShown_ = false;
-        showNotice(QStringLiteral("Changed in the past: the recorded run after that statement was "
-                                  "dropped; the run goes on live"));
+        showNotice(QStringLiteral("Changed in the past: the recorded future was dropped, now live"));
     }
     if (!historyBar_->isVisible()) return;
     if (run.canTravel())

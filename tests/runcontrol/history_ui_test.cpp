@@ -147,7 +147,7 @@ private slots:
             QCOMPARE(views(), seen[i]);
             QCOMPARE(bench->run().position(), i + 1);
         }
-        QTRY_VERIFY(notice().startsWith("In the recorded past"));
+        QTRY_VERIFY(notice().startsWith("In the past:"));
         // The oldest statement: nothing before it, said so.
         pressHistoryKey(Qt::Key_F8);
         expectPaused();
@@ -281,7 +281,7 @@ private slots:
             expectPaused();
             QCOMPARE(views(), seen[i]);
         }
-        QTRY_VERIFY(notice().startsWith("In the recorded past"));
+        QTRY_VERIFY(notice().startsWith("In the past:"));
         // F8 twice: over the INPUT with its recorded answer, no dialog.
         press(Qt::Key_F8);
         expectPaused();
@@ -386,7 +386,7 @@ private slots:
         pressHistoryKey(Qt::Key_F8); // before "two" was printed
         expectPaused();
         QCOMPARE(bench->run().position(), 2);
-        QVERIFY(notice().startsWith("The console no longer holds this moment's text"));
+        QVERIFY(notice().startsWith("Console text of this moment was dropped"));
         // Nothing of another moment: neither line shows.
         QVERIFY(!bench->console().contains("two"));
         QVERIFY(!bench->console().contains("one"));
@@ -405,11 +405,9 @@ private slots:
         pressHistoryKey(Qt::Key_F9); // no breakpoint: to the oldest kept
         expectPaused();
         QCOMPARE(bench->run().position(), first);
-        QVERIFY(notice().startsWith("This is the oldest statement kept"));
+        QVERIFY(notice().startsWith("Oldest statement kept"));
         pressHistoryKey(Qt::Key_F8);
-        QCOMPARE(notice(), QString("History before statement %1 was dropped to stay within its "
-                                   "memory budget")
-                               .arg(first));
+        QCOMPARE(notice(), QString("History before statement %1 was dropped (memory budget)").arg(first));
         QCOMPARE(bench->run().position(), first);
         // Three pause points a pass (A=A+1, IF, GOTO), A=A+1 the first.
         QCOMPARE(bench->variable(0), QString::number((first + 1) / 3));
