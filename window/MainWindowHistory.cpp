@@ -46,7 +46,8 @@ void MainWindow::createHistoryActions() {
                 [this, command] { guarded([&] { (this->*command)(); }); });
         return item;
     };
-    stepBackAction_ = action("Step back", QKeySequence(Qt::SHIFT | Qt::Key_F8), &MainWindow::stepBack);
+    stepBackAction_ =
+        action("Step back", QKeySequence(Qt::SHIFT | Qt::Key_F8), &MainWindow::stepBack);
     reverseContinueAction_ = action("Reverse continue", QKeySequence(Qt::SHIFT | Qt::Key_F9),
                                     &MainWindow::reverseContinue);
     recordHistoryAction_ = new QAction(QStringLiteral("Record history"), this);
@@ -85,8 +86,7 @@ void MainWindow::createHistoryActions() {
         RunControl& run = *runControl_;
         const bool past = run.paused() && run.history().replaying();
         run.storeVariable(row, value);
-        if (past)
-            showNotice(QStringLiteral("Changed in the past: the recorded future is dropped"));
+        if (past) showNotice(QStringLiteral("Changed in the past: the recorded future is dropped"));
     };
 
     // The board trace holds what the run did live, not its replays.
@@ -204,14 +204,16 @@ void MainWindow::showMoment(const History::Moment& moment) {
     }
     if (BoardTimeline* timeline = debug_->timeline())
         timeline->setMarker(moment.at_end ? -1 : board_->time_at(moment.position));
-    showLastError(); // the error of the run's end, or none
+    showLastError();            // the error of the run's end, or none
     replayNoticeShown_ = false; // said again, over what the error panel showed
     updateHistoryViews();
     if (!consoleShown || !moment.console_complete)
-        showNotice(QStringLiteral("Console text of this moment was dropped (Clear Console, budget)"));
+        showNotice(
+            QStringLiteral("Console text of this moment was dropped (Clear Console, budget)"));
     else if (moment.position == runControl_->history().first() &&
              runControl_->history().first() > 1)
-        showNotice(QStringLiteral("Oldest statement kept: older history was dropped (memory budget)"));
+        showNotice(
+            QStringLiteral("Oldest statement kept: older history was dropped (memory budget)"));
 }
 
 void MainWindow::updateHistoryViews() {
@@ -222,7 +224,8 @@ void MainWindow::updateHistoryViews() {
     if (replaying != replayNoticeShown_) {
         replayNoticeShown_ = replaying;
         if (replaying)
-            showNotice(QStringLiteral("In the past: recorded values are replayed up to the present"));
+            showNotice(
+                QStringLiteral("In the past: recorded values are replayed up to the present"));
         else if (statusBar_->panelText(2).startsWith(QStringLiteral("In the past:")))
             showNotice(QString());
     }
@@ -230,7 +233,8 @@ void MainWindow::updateHistoryViews() {
     if (dropped != futuresDropped_) {
         futuresDropped_ = dropped;
         replayNoticeShown_ = false;
-        showNotice(QStringLiteral("Changed in the past: the recorded future was dropped, now live"));
+        showNotice(
+            QStringLiteral("Changed in the past: the recorded future was dropped, now live"));
     }
     if (!historyBar_->isVisible()) return;
     if (run.canTravel())

@@ -437,16 +437,16 @@ void history(const std::string& dir, int runs) {
                              recording ? "on " : "off", t.wall_ms, t.cpu_ms);
                 if (recording) {
                     const double statements = static_cast<double>(run.history().end_position());
-                    mib_per_million = run.history().memory_used() / (1024.0 * 1024.0) /
-                                      (statements / 1e6);
+                    mib_per_million =
+                        run.history().memory_used() / (1024.0 * 1024.0) / (statements / 1e6);
                 }
             }
             ratios.push_back(on.back() / off.back());
             cpu_ratios.push_back(on_cpu.back() / off_cpu.back());
         }
         std::printf("%-8s %9.1f %9.1f %8.3f %9.1f %9.1f %8.3f %14.3f\n", name, median(off),
-                    median(on), median(ratios), median(off_cpu), median(on_cpu),
-                    median(cpu_ratios), mib_per_million);
+                    median(on), median(ratios), median(off_cpu), median(on_cpu), median(cpu_ratios),
+                    mib_per_million);
         std::fflush(stdout);
     }
     run.setRecording(true);
@@ -466,16 +466,18 @@ void history(const std::string& dir, int runs) {
         auto start = Clock::now();
         w.form->travelTo(target); // as the history bar and Step back move
         step_back.push_back(ms_between(start, Clock::now()));
-        if (run.position() != target) std::fprintf(stderr, "Step back missed: at %lld\n",
-                                                   static_cast<long long>(run.position()));
+        if (run.position() != target)
+            std::fprintf(stderr, "Step back missed: at %lld\n",
+                         static_cast<long long>(run.position()));
         // Back at the end, then Reverse continue to the breakpoint on B=1.
         w.form->travelTo(end);
         w.form->debugAids().markers().toggleBreakpoint(1);
         start = Clock::now();
         w.form->reverseContinue();
         reverse.push_back(ms_between(start, Clock::now()));
-        if (run.position() != 2) std::fprintf(stderr, "Reverse continue missed: at %lld\n",
-                                               static_cast<long long>(run.position()));
+        if (run.position() != 2)
+            std::fprintf(stderr, "Reverse continue missed: at %lld\n",
+                         static_cast<long long>(run.position()));
         w.form->debugAids().markers().toggleBreakpoint(1);
         w.press(Qt::Key_F4); // Reset: the next run starts afresh
         serve_until([&] { return run.state() == rsReset && !run.runAlive(); });

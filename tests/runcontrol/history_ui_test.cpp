@@ -407,7 +407,8 @@ private slots:
         QCOMPARE(bench->run().position(), first);
         QVERIFY(notice().startsWith("Oldest statement kept"));
         pressHistoryKey(Qt::Key_F8);
-        QCOMPARE(notice(), QString("History before statement %1 was dropped (memory budget)").arg(first));
+        QCOMPARE(notice(),
+                 QString("History before statement %1 was dropped (memory budget)").arg(first));
         QCOMPARE(bench->run().position(), first);
         // Three pause points a pass (A=A+1, IF, GOTO), A=A+1 the first.
         QCOMPARE(bench->variable(0), QString::number((first + 1) / 3));

@@ -23,11 +23,21 @@ std::vector<std::string> random_writes(std::uint32_t seed, int count) {
         const int parts = 1 + static_cast<int>(random() % 4);
         for (int p = 0; p < parts; ++p) {
             switch (random() % 6) {
-            case 0: text += "\r\n"; break;
-            case 1: text += '\n'; break;
-            case 2: text += std::string(ConsoleModel::WRAP_WIDTH + 1, 'w'); break;
-            case 3: text += std::string(random() % 130, static_cast<char>('a' + random() % 26)); break;
-            default: text += "pass " + std::to_string(random() % 1000); break;
+            case 0:
+                text += "\r\n";
+                break;
+            case 1:
+                text += '\n';
+                break;
+            case 2:
+                text += std::string(ConsoleModel::WRAP_WIDTH + 1, 'w');
+                break;
+            case 3:
+                text += std::string(random() % 130, static_cast<char>('a' + random() % 26));
+                break;
+            default:
+                text += "pass " + std::to_string(random() % 1000);
+                break;
             }
         }
         writes.push_back(text);
