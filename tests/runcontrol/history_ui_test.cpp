@@ -17,6 +17,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <random>
+
 using namespace orvale;
 using namespace orvale::testing;
 
@@ -293,6 +295,40 @@ private slots:
         expectEnded();
         QCOMPARE(bench->variable(1), QString("42"));
         QVERIFY(bench->console().join('|').contains("got 42"));
+    }
+
+    // Random moves back and forth, by every means, with a breakpoint set:
+    // wherever the run stands afterwards, the views are those of the run's
+    // first pass through that statement.
+    void randomMovesShowTheRecordedMoment() {
+        bench->loadProgram(PASSES);
+        const QStringList seen = stepThrough(); // seen[p - 1]: statement p; last: the end
+        const int end = static_cast<int>(seen.size());
+        bench->form->debugAids().markers().toggleBreakpoint(3); // DAC
+        window().historyAction()->trigger();
+        std::mt19937 random(7);
+        for (int move = 0; move < 80; ++move) {
+            const bool over = !bench->run().paused();
+            switch (random() % 5) {
+            case 0: pressHistoryKey(Qt::Key_F8); break;
+            case 1: pressHistoryKey(Qt::Key_F9); break;
+            case 2:
+                window().historyBar()->slider()->setValue(
+                    window().historyBar()->valueOf(1 + static_cast<int>(random() % end)));
+                break;
+            case 3:
+                if (!over) press(Qt::Key_F8);
+                break;
+            default:
+                if (!over) press(Qt::Key_F9);
+                break;
+            }
+            QTRY_VERIFY((bench->state() == rsStopped && bench->run().paused()) ||
+                        (bench->state() == rsReset && !bench->run().runAlive()));
+            const int at = static_cast<int>(bench->run().position());
+            QVERIFY2(at >= 1 && at <= end, qPrintable(QString::number(at)));
+            QCOMPARE(views(), seen[at - 1]);
+        }
     }
 
     // The board timeline marks the moment shown: the time of the last output
