@@ -184,6 +184,32 @@ private slots:
         QCOMPARE(views(), seen.last());
     }
 
+    // A run that Stop ended (it did not pause within the grace, being in a
+    // long DELAY) can be gone back in as well: from where it ended.
+    void stepBackAfterStopEndedTheRun() {
+        bench->loadProgram("A=1\r\nSETB 2\r\nB=2\r\n10 DELAY 30000\r\nGOTO 10");
+        press(Qt::Key_F9);
+        QTRY_VERIFY(bench->form->devices().outputIsOn(2));
+        QTest::qWait(200); // two statements later it waits in the DELAY
+        press(Qt::Key_F2);
+        QTRY_VERIFY(!bench->run().runAlive());
+        QCOMPARE(bench->state(), rsStopped);
+        QVERIFY(!bench->run().paused());
+        pressHistoryKey(Qt::Key_F8);
+        expectPaused();
+        QCOMPARE(bench->run().position(), 4); // DELAY: the end came at the GOTO
+        QCOMPARE(bench->form->debugAids().markers().currentLine(), 3);
+        QCOMPARE(bench->variable(0), QString("1"));
+        QCOMPARE(bench->variable(1), QString("2"));
+        QVERIFY(bench->form->devices().outputIsOn(2));
+        pressHistoryKey(Qt::Key_F8);
+        pressHistoryKey(Qt::Key_F8);
+        expectPaused();
+        QCOMPARE(bench->run().position(), 2);
+        QVERIFY(!bench->form->devices().outputIsOn(2)); // before SETB 2
+        QCOMPARE(bench->variable(1), QString("0"));
+    }
+
     // Shift+F9 goes back to the latest statement on a breakpoint line, each
     // press one pass further back, and from the first to the run's start.
     void reverseContinueFindsEachBreakpointPass() {
