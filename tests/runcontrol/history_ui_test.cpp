@@ -336,8 +336,12 @@ private slots:
         for (int move = 0; move < 80; ++move) {
             const bool over = !bench->run().paused();
             switch (random() % 5) {
-            case 0: pressHistoryKey(Qt::Key_F8); break;
-            case 1: pressHistoryKey(Qt::Key_F9); break;
+            case 0:
+                pressHistoryKey(Qt::Key_F8);
+                break;
+            case 1:
+                pressHistoryKey(Qt::Key_F9);
+                break;
             case 2:
                 window().historyBar()->slider()->setValue(
                     window().historyBar()->valueOf(1 + static_cast<int>(random() % end)));
