@@ -169,6 +169,8 @@ private:
     bool askToKeepChanges();
     void answerInputRequest(int request);
     void createHistoryActions();
+    // The run can be moved in now; otherwise says why not, where it helps.
+    bool canGoBack();
     // The views of a moment that its pause does not show itself.
     void showMoment(const History::Moment& moment);
     // What the board shows now, as the next run finds it.

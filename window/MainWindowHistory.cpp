@@ -137,19 +137,25 @@ void MainWindow::showReplayedBoard() {
     lastPauseInPast_ = past;
 }
 
+bool MainWindow::canGoBack() {
+    RunControl& run = *runControl_;
+    if (run.canTravel()) return true;
+    if (run.runAlive() && !run.paused() && run.state() == rsRunning)
+        showNotice(QStringLiteral("Pause the run (F2) to go back in its history"));
+    else if (!run.runAlive() && !run.history().recording())
+        showNotice(QStringLiteral("No history: the last run was not recorded"));
+    return false;
+}
+
 void MainWindow::stepBack() {
     RunControl& run = *runControl_;
-    if (!run.canTravel()) {
-        if (!run.history().recording() && !run.runAlive())
-            showNotice(QStringLiteral("No history: the last run was not recorded"));
-        return;
-    }
+    if (!canGoBack()) return;
     travelTo(run.position() - 1);
 }
 
 void MainWindow::reverseContinue() {
     RunControl& run = *runControl_;
-    if (!run.canTravel()) return;
+    if (!canGoBack()) return;
     History& history = run.history();
     const QList<int> marked = debug_->markers().breakpointLines();
     const std::vector<int> lines(marked.begin(), marked.end());

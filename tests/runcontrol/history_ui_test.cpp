@@ -190,7 +190,10 @@ private slots:
         bench->loadProgram("A=1\r\nSETB 2\r\nB=2\r\n10 DELAY 30000\r\nGOTO 10");
         press(Qt::Key_F9);
         QTRY_VERIFY(bench->form->devices().outputIsOn(2));
-        QTest::qWait(200); // two statements later it waits in the DELAY
+        QTest::qWait(200);           // two statements later it waits in the DELAY
+        pressHistoryKey(Qt::Key_F8); // not while it runs
+        QCOMPARE(notice(), QString("Pause the run (F2) to go back in its history"));
+        QVERIFY(bench->run().runAlive() && !bench->run().paused());
         press(Qt::Key_F2);
         QTRY_VERIFY(!bench->run().runAlive());
         QCOMPARE(bench->state(), rsStopped);
