@@ -359,11 +359,12 @@ void RunControl::loadProgram(const char* data, std::size_t size) {
 // --- window thread: going back in time ---
 
 bool RunControl::canTravel() const {
-    if (history_.empty() || !history_.recording() || interp_.program_id() != recordedProgram_)
-        return false;
+    // The history is looked at only once no pass runs: paused, or over.
     const TRunState now = state();
-    if (paused()) return now == rsStopped;
-    return !runAlive() && (now == rsReset || now == rsStopped);
+    const bool still =
+        paused() ? now == rsStopped : !runAlive() && (now == rsReset || now == rsStopped);
+    return still && !history_.empty() && history_.recording() &&
+           interp_.program_id() == recordedProgram_;
 }
 
 std::int64_t RunControl::position() const {
