@@ -5,7 +5,10 @@
 
 namespace orvale {
 
-RunControl::RunControl(Board& board, WindowPort& window) : window_(window), interp_(board, *this) {}
+RunControl::RunControl(Board& board, WindowPort& window)
+    : window_(window), host_(board, *this), history_(host_), interp_(history_) {
+    history_.attach(interp_);
+}
 
 RunControl::~RunControl() {
     shutDown();
@@ -65,6 +68,7 @@ void RunControl::pause_point(Interpreter& interp) {
         // endRun may have set the resume event before the reset above (while
         // a hand-over was under way): its flag is set by then, so look again.
         if (ending()) throw RunEnded{};
+        pausedAt_.store(interp.statement_count());
         paused_.store(true);
         // Only the request seen above becomes rsStopped; a newer state that a
         // command stored meanwhile is acted on instead.
@@ -126,7 +130,10 @@ void RunControl::threadMain() {
     while (alive > most && !mostAlive_.compare_exchange_weak(most, alive)) {
     }
     try {
-        run_with_large_stack([this] { interp_.run_program(); });
+        if (resumeNext_)
+            run_with_large_stack([this] { interp_.resume_program(); });
+        else
+            run_with_large_stack([this] { interp_.run_program(); });
     } catch (...) {
         // The thread with the large stack could not start: the run is over
         // before its first statement, as if it had reached its end.
@@ -294,9 +301,11 @@ void RunControl::waitForThread() {
     thread_.join();
 }
 
-void RunControl::startRun(TRunState first) {
+void RunControl::startThread(TRunState first, bool resume) {
     waitForThread();
     if (closing_.load()) return;
+    resumeNext_ = resume;
+    if (!resume) recordedProgram_ = interp_.program_id();
     ++runId_;
     threadRunId_ = runId_;
     abandoned_.store(false);
@@ -347,6 +356,56 @@ void RunControl::loadProgram(const char* data, std::size_t size) {
     interp_.load_program_bytes(data, size);
     // The text as kept: at most PROG_SIZE bytes and the appended CR LF CR LF.
     targets_.program_loaded(interp_.program(), std::min<std::size_t>(size, PROG_SIZE) + 4);
+}
+
+// --- window thread: going back in time ---
+
+bool RunControl::canTravel() const {
+    // The history is looked at only once no pass runs: paused, or over.
+    const TRunState now = state();
+    const bool still =
+        paused() ? now == rsStopped : !runAlive() && (now == rsReset || now == rsStopped);
+    return still && !history_.empty() && history_.recording() &&
+           interp_.program_id() == recordedProgram_;
+}
+
+std::int64_t RunControl::position() const {
+    return paused() ? pausedAt_.load() : history_.end_position();
+}
+
+void RunControl::storeVariable(int index, std::int16_t value) {
+    if (runAlive())
+        history_.queue_store(index, value);
+    else
+        interp_.variables.set(index, value);
+}
+
+History::Moment RunControl::travelTo(std::int64_t target) {
+    if (!canTravel()) return {};
+    // Rebuilt while the pass still waits at its pause (or between passes).
+    History::Moment moment = history_.seek(target);
+    if (!moment.ok()) return moment;
+    // Values typed at the pause being left belong to that moment.
+    history_.discard_queued_stores();
+    endRun(); // the paused pass ends at its pause point, its state untouched
+    if (moment.at_end) {
+        // The run is over, as after END or the error that ended it.
+        interp_.LastError.store(static_cast<ErrorCode>(moment.error));
+        interp_.ErrorLine.store(moment.error_line);
+        interp_.RunState.store(rsReset);
+        return moment;
+    }
+    interp_.LastError.store(ERR_NONE);
+    history_.restore(moment);
+    startThread(rsStopRequest, true);
+    // The pass pauses at once; the next command finds it paused.
+    for (;;) {
+        if (paused() && state() == rsStopped) break;
+        if (!runAlive()) break;
+        window_.serveWindowJobs();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return moment;
 }
 
 void RunControl::shutDown() {

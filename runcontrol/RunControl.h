@@ -13,12 +13,14 @@
 #include "ManualResetEvent.h"
 #include "PauseTargets.h"
 #include "WindowPort.h"
+#include "interpreter/history.h"
 #include "interpreter/interpreter.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,7 +45,9 @@ public:
     // Closing: time for the run to end by itself before it is ended.
     static constexpr std::chrono::milliseconds CLOSE_GRACE{1000};
 
-    // The interpreter it runs is its own, with `board` as its board.
+    // The interpreter it runs is its own, with `board` as its board. Every
+    // run is recorded by the history between the interpreter and its host
+    // (unless recording is turned off), so the user can go back in it.
     RunControl(Board& board, WindowPort& window);
     ~RunControl() override; // ends a run still under way
 
@@ -96,7 +100,7 @@ public:
     void request(TRunState next);
     // Starts a new interpreter thread in `first` (rsRunning or rsStepRequest).
     // A thread that is still ending is waited for first.
-    void startRun(TRunState first);
+    void startRun(TRunState first) { startThread(first, false); }
     // A thread waits in pause_point for the resume event.
     bool paused() const { return paused_.load(); }
     bool runAlive() const;
@@ -123,6 +127,29 @@ public:
     // Breakpoints, run to cursor and slow motion, read by pause_point.
     PauseTargets& targets() { return targets_; }
 
+    // --- window thread: going back in time ---
+    History& history() { return history_; }
+    const History& history() const { return history_; }
+    // Takes effect when the next run starts.
+    void setRecording(bool on) { history_.set_recording(on); }
+    // The recorded run can be moved in: it is paused, or it is over, and the
+    // program it ran is still the one loaded, unchanged.
+    bool canTravel() const;
+    // Where the views stand in the recorded run: the pause's statement, or
+    // the run's end once it is over. Meaningful while canTravel().
+    std::int64_t position() const;
+    // A grid edit: while a run lives it goes through the history, so that it
+    // takes effect at a statement the log names; otherwise straight into the
+    // variables.
+    void storeVariable(int index, std::int16_t value);
+    // Moves the run to a recorded statement: the pass ends at its pause,
+    // the state of that moment is rebuilt and put in place, and a pass
+    // resumes that pauses there at once (its pause shows the line and the
+    // grid). The run's end (moment.at_end) cannot be resumed: the run is
+    // then over, as after END or an error. Returns the moment for the
+    // views the window shows itself; nothing moves unless it is ok().
+    History::Moment travelTo(std::int64_t target);
+
     // Observations for tests.
     int threadsStarted() const { return threadsStarted_.load(); }
     int mostThreadsAlive() const { return mostAlive_.load(); }
@@ -130,6 +157,9 @@ public:
 
 private:
     void runOrStep(TRunState next);
+    // A new interpreter thread: a new run, or (resume) a pass from the
+    // state put in place.
+    void startThread(TRunState first, bool resume);
     // The editor text into its file and back: rsReset.
     void saveAndReload();
     // A fixed wait of the window thread that keeps carrying out hand-overs.
@@ -143,8 +173,36 @@ private:
     // pause_point's part for breakpoints, run to cursor and slow motion.
     void targetPausePoint(Interpreter& interp);
 
+    // The interpreter's host: the window's board and this object's hooks.
+    class BoardAndHooks : public Host {
+    public:
+        BoardAndHooks(Board& board, RunHooks& hooks) : board_(board), hooks_(hooks) {}
+        int console_write(const char* text) override { return board_.console_write(text); }
+        void output_on(int n) override { board_.output_on(n); }
+        void output_off(int n) override { board_.output_off(n); }
+        void select_adc(int adc_select) override { board_.select_adc(adc_select); }
+        int read_adc(int adc_select) override { return board_.read_adc(adc_select); }
+        void write_dac(int value) override { board_.write_dac(value); }
+        bool read_input(std::int8_t n) override { return board_.read_input(n); }
+        const char* request_line_input() override { return hooks_.request_line_input(); }
+        int request_key_input() override { return hooks_.request_key_input(); }
+        void pause_point(Interpreter& interp) override { hooks_.pause_point(interp); }
+        void program_finished(Interpreter& interp) override { hooks_.program_finished(interp); }
+        void error_reported(Interpreter& interp) override { hooks_.error_reported(interp); }
+        void clear_variables(Variables& values) override { hooks_.clear_variables(values); }
+        void show_variables(const Variables& values) override { hooks_.show_variables(values); }
+        void show_current_line(int line) override { hooks_.show_current_line(line); }
+        void delay(int ms) override { hooks_.delay(ms); }
+
+    private:
+        Board& board_;
+        RunHooks& hooks_;
+    };
+
     WindowPort& window_;
-    Interpreter interp_; // its hooks are this object
+    BoardAndHooks host_;
+    History history_;    // records every run between the interpreter and host_
+    Interpreter interp_; // its host is history_
     // Set when the user answered an input request (or it must end).
     ManualResetEvent inputDone_;
     // Set when a paused run may go on (or must end).
@@ -160,6 +218,9 @@ private:
     std::atomic<bool> abandoned_{false}; // a command ended the run: end at once
     std::atomic<bool> closing_{false};
     std::atomic<bool> paused_{false};
+    std::atomic<std::int64_t> pausedAt_{0}; // the statement of the current pause
+    bool resumeNext_ = false;               // the next thread resumes, not runs
+    std::uint64_t recordedProgram_ = 0;     // the program the history's run ran
     PauseTargets targets_;
 
     std::mutex delayMutex_;

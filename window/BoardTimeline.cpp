@@ -40,6 +40,12 @@ BoardTimeline::BoardTimeline(const BoardTrace& trace, std::function<std::int64_t
     connect(repaint_timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
+void BoardTimeline::setMarker(std::int64_t time_us) {
+    if (marker_ == time_us) return;
+    marker_ = time_us;
+    update();
+}
+
 void BoardTimeline::showEvent(QShowEvent* event) {
     repaint_timer_->start();
     QWidget::showEvent(event);
@@ -138,6 +144,12 @@ void BoardTimeline::paintEvent(QPaintEvent*) {
             p.drawText(left + 2, top + 10, QString::number(dac_max));
             p.drawText(left + 2, bottom - 2, QString::number(dac_min));
         }
+    }
+    if (marker_ >= origin && marker_ <= end) {
+        // The moment the other views show, when it lies in the past.
+        const int x = left + column_of(marker_);
+        p.setPen(QPen(QColor(255, 220, 0), 1, Qt::DashLine));
+        p.drawLine(x, kMargin, x, kMargin + 4 * kRowHeight + kDacHeight - 4);
     }
     const int axis = kMargin + 4 * kRowHeight + kDacHeight;
     p.setPen(QColor(180, 180, 180));

@@ -22,6 +22,11 @@ public:
     BoardTimeline(const BoardTrace& trace, std::function<std::int64_t()> now,
                   QWidget* parent = nullptr);
 
+    // A moment of the run's history shown in the other views: a vertical
+    // line at that time; -1 for none.
+    void setMarker(std::int64_t time_us);
+    std::int64_t marker() const { return marker_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -31,6 +36,7 @@ private:
     const BoardTrace& trace_;
     std::function<std::int64_t()> now_;
     QTimer* repaint_timer_;
+    std::int64_t marker_ = -1;
 };
 
 } // namespace orvale

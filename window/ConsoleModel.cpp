@@ -122,10 +122,13 @@ int ConsoleModel::console_write(const char* text) {
     // Only a banner adds the first line; a write before any banner still
     // needs a line to go to.
     if (text_.count == 0) add_line();
+    if (!redo_.empty()) [[unlikely]]
+        use_redo(text);
     int count = 0;
     for (const char* p = text; *p != '\0'; ++p) {
         const char c = *p;
         if (c == '\n') add_line();
+        if (c != '\r') ++written_;
         if (c == '\r' || c == '\n') continue;
         ++count;
         append(c);
@@ -138,6 +141,8 @@ int ConsoleModel::console_write(const char* text) {
 void ConsoleModel::startup_banner(std::string_view interpreter_version) {
     std::lock_guard lock(mutex_);
     clear();
+    banner_at_ = written_;
+    redo_.clear();
     rebuild_ = true;
     for (int i = 0; i < 10; ++i) add_line();
     add_line();
@@ -151,6 +156,8 @@ void ConsoleModel::startup_banner(std::string_view interpreter_version) {
 void ConsoleModel::console_banner() {
     std::lock_guard lock(mutex_);
     clear();
+    banner_at_ = written_;
+    redo_.clear();
     rebuild_ = true;
     for (int i = 0; i < 9; ++i) add_line();
     add_line();
@@ -222,6 +229,103 @@ void ConsoleModel::set_change_notice(std::function<void()> notice) {
     std::lock_guard lock(mutex_);
     notice_ = std::move(notice);
     notice_pending_ = false;
+}
+
+} // namespace orvale
+
+namespace orvale {
+
+std::uint64_t ConsoleModel::written() const {
+    std::lock_guard lock(mutex_);
+    return written_;
+}
+
+std::uint64_t ConsoleModel::written_at_banner() const {
+    std::lock_guard lock(mutex_);
+    return banner_at_;
+}
+
+void ConsoleModel::use_redo(const char* text) {
+    // Output that repeats the cut text (a run going forward again over its
+    // recorded past) uses it up; anything else makes it stale.
+    std::size_t n = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '\r') continue;
+        if (n >= redo_.size() || redo_[n] != *p) {
+            redo_.clear();
+            return;
+        }
+        ++n;
+    }
+    redo_.erase(0, n);
+}
+
+bool ConsoleModel::truncate_to(std::uint64_t position) {
+    std::lock_guard lock(mutex_);
+    if (position >= written_) return position == written_;
+    if (position < banner_at_ || text_.count == 0) return false;
+    // From the last line back: a line's characters, then the line end that
+    // began it, which is an LF unless the line before was full (a wrap).
+    std::size_t index = text_.count - 1;
+    std::uint64_t rest = written_ - position;
+    for (;;) {
+        const std::size_t length = length_of(line_at(index));
+        if (rest <= length) break;
+        rest -= length;
+        if (index == 0) return false; // dropped by the line budget
+        if (length_of(line_at(index - 1)) <= WRAP_WIDTH) --rest;
+        --index;
+    }
+    // The text cut, as console_write would take it again.
+    std::string cut;
+    {
+        const std::string_view first = line_text(index);
+        cut.append(first.substr(first.size() - rest));
+        for (std::size_t i = index + 1; i < text_.count; ++i) {
+            if (length_of(line_at(i - 1)) <= WRAP_WIDTH) cut.push_back('\n');
+            cut.append(line_text(i));
+        }
+    }
+    redo_.insert(0, cut);
+    if (redo_.size() > REDO_BUDGET) redo_.resize(REDO_BUDGET);
+
+    const std::uint64_t last = line_at(index);
+    const std::size_t length = length_of(last) - rest;
+    text_.count = index + 1;
+    const std::size_t blocks = (text_.count + drop_block() - 1) / drop_block();
+    text_.index.resize(blocks);
+    line(index) = (start_of(last) << 8) | length;
+    if (!text_.chunks.empty()) {
+        // The last line ends the text again. An empty line that begins at
+        // a chunk's end has no chunk of its own yet.
+        std::size_t chunk = start_of(last) / CHUNK - text_.first_chunk;
+        std::size_t used = start_of(last) % CHUNK + length;
+        if (chunk >= text_.chunks.size()) {
+            chunk = text_.chunks.size() - 1;
+            used = CHUNK;
+        }
+        text_.chunks.resize(chunk + 1);
+        text_.used = used;
+    }
+    console_line_ = text_.count - 1;
+    written_ = position;
+    rebuild_ = true;
+    mark_changed(index);
+    return true;
+}
+
+bool ConsoleModel::restore_to(std::uint64_t position) {
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        if (position <= written_) return position == written_;
+        // Characters of the cut text up to `position`.
+        const std::uint64_t want = position - written_;
+        if (want > redo_.size()) return false;
+        text = redo_.substr(0, static_cast<std::size_t>(want));
+    }
+    console_write(text.c_str()); // uses the same text up
+    return true;
 }
 
 } // namespace orvale

@@ -87,6 +87,22 @@ public:
     };
     Changes take_changes();
 
+    // Going back in time. written(): the characters console_write took since
+    // the model was made, every byte but CR (LF counts); banners do not
+    // count. truncate_to cuts the text back to what it was when written()
+    // was `position` and keeps what it cut, so that restore_to can put it
+    // back; output that repeats the kept text uses it up, other output drops
+    // it. Both return false, changing nothing, when the text at `position`
+    // is no longer there (a banner or the line budget dropped it, or the
+    // kept text does not reach that far).
+    std::uint64_t written() const;
+    bool truncate_to(std::uint64_t position);
+    bool restore_to(std::uint64_t position);
+    // The written() count of the last banner: text before it is gone.
+    std::uint64_t written_at_banner() const;
+    // The cut text kept at most (the nearest part is kept).
+    static constexpr std::size_t REDO_BUDGET = std::size_t{32} << 20;
+
     // Called (under the model's lock, on the changing thread) at the first
     // change after each take: it must only post a notice, not read the
     // model. Empty to stop notices.
@@ -114,6 +130,7 @@ private:
     void drop_oldest();  // the oldest index block and the chunks only it used
     void mark_changed(std::size_t line);
     Summary take_summary_locked();
+    void use_redo(const char* text);
     std::string_view line_text(std::size_t index) const;
     std::uint64_t text_end() const;
 
@@ -131,6 +148,9 @@ private:
     Storage text_;
     std::thread release_;          // frees the storage of the last clear
     std::size_t console_line_ = 0; // the line output is appended to
+    std::uint64_t written_ = 0;    // see written()
+    std::uint64_t banner_at_ = 0;  // written_ at the last banner
+    std::string redo_;             // text cut by truncate_to, nearest first
     bool rebuild_ = true;
     std::size_t first_changed_ = 0;
     bool notice_pending_ = false;

@@ -148,6 +148,10 @@ void DevicePanel::clearRxBit() {
     rxBox_->setChecked(false);
 }
 
+void DevicePanel::setRxBit(bool on) {
+    rxBox_->setChecked(on);
+}
+
 void DevicePanel::putBackAdcText(int adc_select, const std::string& seen,
                                  const std::string& trimmed) {
     QLineEdit* field = adcField(adc_select);

@@ -35,6 +35,7 @@ public:
     void showDac(int value);
     QString dacText() const;
     void clearRxBit();
+    void setRxBit(bool on);
     // Puts `trimmed` into the ADC field unless the user has changed the field
     // since `seen` was read from it.
     void putBackAdcText(int adc_select, const std::string& seen, const std::string& trimmed);

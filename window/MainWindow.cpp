@@ -97,6 +97,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     inputDialog_ = std::make_unique<InputDialog>(this);
     aboutDialog_ = std::make_unique<AboutDialog>(this);
     createEditMenu();
+    createHistoryActions();
 
     // As the user left it; the designed size and the screen's centre the
     // first time.

@@ -9,11 +9,13 @@
 #include "ProgramFile.h"
 #include "RunWindowPort.h"
 #include "WindowThread.h"
+#include "interpreter/history.h"
 #include "runcontrol/ManualResetEvent.h"
 
 #include <QMainWindow>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class QAction;
@@ -35,6 +37,7 @@ class DevicePanel;
 class FindBar;
 class FontZoom;
 class GrowingLayout;
+class HistoryBar;
 class InputDialog;
 class Interpreter;
 class RunControl;
@@ -93,6 +96,22 @@ public:
     void findPrevious();
     void replace();
     void goToLine();
+    // Going back in time (Debug > Step back, Reverse continue, View >
+    // History): the run moves to a recorded statement and every view shows
+    // that moment.
+    void stepBack();
+    void reverseContinue();
+    void travelTo(std::int64_t position);
+    void setRecordHistory(bool on);
+    void showHistoryBar(bool on);
+    // The history bar and the notices of the recorded run, brought up to
+    // date (also by a timer while a run goes on).
+    void updateHistoryViews();
+
+    // Notices
+    // Panel 2 of the status bar shows `text` (until the next command).
+    void showNotice(const QString& text);
+
     // Opens a program file by name, as File open does once a name is chosen
     // (recent files, a dropped file).
     void openProgramNamed(const QString& path);
@@ -149,6 +168,16 @@ private:
     // cancel. False when the user cancelled.
     bool askToKeepChanges();
     void answerInputRequest(int request);
+    void createHistoryActions();
+    // The run can be moved in now; otherwise says why not, where it helps.
+    bool canGoBack();
+    // The views of a moment that its pause does not show itself.
+    void showMoment(const History::Moment& moment);
+    // What the board shows now, as the next run finds it.
+    void noteBoardAtStart();
+    // At a pause reached through the recorded past: the RX bit as the run
+    // had it (a replayed answer clears it as the live one did).
+    void showReplayedBoard();
 
     // The controls.
     QsciScintilla* editor_; // the BASIC program being edited
@@ -189,6 +218,11 @@ private:
     QAction* zoomInAction_;
     QAction* zoomOutAction_;
     QAction* actualSizeAction_;
+    QAction* stepBackAction_;
+    QAction* reverseContinueAction_;
+    QAction* recordHistoryAction_;
+    QAction* historyAction_;
+    HistoryBar* historyBar_;
     QMenu* recentFilesMenu_;
     QMenu* examplesMenu_;
     FindBar* findBar_;
@@ -214,6 +248,12 @@ private:
     bool centred_ = false;
     bool placeRestored_ = false; // the size and place of the last session
     bool shutDown_ = false;
+    // The recorded run: where its console text began in the console model,
+    // and what the notices last said about it.
+    std::uint64_t consoleBase_ = 0;
+    bool replayNoticeShown_ = false;
+    bool lastPauseInPast_ = false;
+    int futuresDropped_ = 0;
 };
 
 } // namespace orvale

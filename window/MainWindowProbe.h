@@ -6,6 +6,7 @@
 #include "DebugAids.h"
 #include "DevicePanel.h"
 #include "FindBar.h"
+#include "HistoryBar.h"
 #include "InputDialog.h"
 #include "MainWindow.h"
 
@@ -45,6 +46,11 @@ public:
     QAction* gotoLineAction() const { return w_.gotoLineAction_; }
     QAction* zoomInAction() const { return w_.zoomInAction_; }
     QMenu* recentFilesMenu() const { return w_.recentFilesMenu_; }
+    QAction* stepBackAction() const { return w_.stepBackAction_; }
+    QAction* reverseContinueAction() const { return w_.reverseContinueAction_; }
+    QAction* recordHistoryAction() const { return w_.recordHistoryAction_; }
+    QAction* historyAction() const { return w_.historyAction_; }
+    HistoryBar* historyBar() const { return w_.historyBar_; }
     QMenu* examplesMenu() const { return w_.examplesMenu_; }
     FindBar* findBar() const { return w_.findBar_; }
     InputDialog& inputDialog() const { return *w_.inputDialog_; }

@@ -89,10 +89,12 @@ void MainWindow::showCurrentLine(int lineIndex) {
     if (position < 0) position = editor_->length();
     select_range(editor_, position, 1);
     debug_->currentLineShown(lineIndex);
+    showReplayedBoard();
 }
 
 void MainWindow::prepareRun(bool step) {
     debug_->leavingPause();
+    noteBoardAtStart();
     runControl_->clearError();
     console_->setFocus();
     if (fileName_.isEmpty() && saveDialog_.choose(this)) {

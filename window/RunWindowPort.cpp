@@ -36,10 +36,13 @@ void RunWindowPort::clearVariables() {
     // Variables cleared by a new run are no change to point out.
     VariablesGrid* grid = window_.variablesGrid_;
     WindowBoard* board = window_.board_.get();
-    window_.windowThread_.run([grid, board, &texts] {
+    MainWindow* form = &window_;
+    window_.windowThread_.run([grid, board, form, &texts] {
         grid->showValueTexts(texts);
         grid->clearHighlights();
         board->begin_trace(); // every run begins with clear_variables
+        // Where the run's console text begins, for going back in it.
+        form->consoleBase_ = form->consoleModel_.written();
     });
 }
 

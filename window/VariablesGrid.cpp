@@ -137,9 +137,11 @@ void VariablesGrid::gridKeyPressed(int key) {
     std::int32_t value = 0;
     if (!parse_int32(trimmed, value)) throw ConversionError(invalid_integer_message(trimmed));
     // The low 16 bits, taken as a signed number.
-    if (variables_)
-        variables_->set(grid_edit_row_,
-                        static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
+    const auto stored = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    if (store)
+        store(grid_edit_row_, stored);
+    else if (variables_)
+        variables_->set(grid_edit_row_, stored);
 }
 
 void VariablesGrid::keyPressEvent(QKeyEvent* event) {

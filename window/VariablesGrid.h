@@ -5,6 +5,7 @@
 #include <QTableWidget>
 
 #include <cstdint>
+#include <functional>
 
 namespace orvale {
 
@@ -16,8 +17,11 @@ public:
 
     explicit VariablesGrid(QWidget* parent = nullptr);
 
-    // Where commits are stored: the interpreter's variables.
+    // Where commits are stored: the interpreter's variables, or, when set,
+    // `store` (the run control, which hands a store to a live run at a
+    // statement boundary).
     void setVariables(Variables* values) { variables_ = values; }
+    std::function<void(int row, std::int16_t value)> store;
 
     // "     %c = " for the row's letter.
     static QString labelText(int row);

@@ -6,7 +6,9 @@
 #include "interpreter/board_trace.h"
 #include "interpreter/int_text.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace orvale {
 
@@ -25,6 +27,28 @@ void WindowBoard::begin_trace() {
     for (int n = 1; n <= 4; ++n)
         if (devices_.outputIsOn(n)) trace_->lamp(n, true, 0);
     trace_origin_ = clock_();
+    std::lock_guard lock(marksMutex_);
+    marks_.clear();
+}
+
+std::int64_t WindowBoard::trace_change() {
+    if (trace_ == nullptr) return -1;
+    if (replaying_ && replaying_()) return -1;
+    const std::int64_t time = trace_time();
+    if (statement_) {
+        std::lock_guard lock(marksMutex_);
+        if (marks_.size() >= MARKS) marks_.erase(marks_.begin(), marks_.begin() + MARKS / 2);
+        marks_.emplace_back(statement_(), time);
+    }
+    return time;
+}
+
+std::int64_t WindowBoard::time_at(std::int64_t position) const {
+    std::lock_guard lock(marksMutex_);
+    // Changes made by statements before `position`.
+    const auto it = std::partition_point(marks_.begin(), marks_.end(),
+                                         [position](const auto& m) { return m.first < position; });
+    return it == marks_.begin() ? 0 : std::prev(it)->second;
 }
 
 int WindowBoard::console_write(const char* text) {
@@ -32,12 +56,12 @@ int WindowBoard::console_write(const char* text) {
 }
 
 void WindowBoard::output_on(int n) {
-    if (trace_ != nullptr) trace_->lamp(n, true, trace_time());
+    if (const std::int64_t time = trace_change(); time >= 0) trace_->lamp(n, true, time);
     window_.run([this, n] { devices_.setOutput(n, true); });
 }
 
 void WindowBoard::output_off(int n) {
-    if (trace_ != nullptr) trace_->lamp(n, false, trace_time());
+    if (const std::int64_t time = trace_change(); time >= 0) trace_->lamp(n, false, time);
     window_.run([this, n] { devices_.setOutput(n, false); });
 }
 
@@ -57,7 +81,8 @@ int WindowBoard::read_adc(int adc_select) {
 }
 
 void WindowBoard::write_dac(int value) {
-    if (trace_ != nullptr) trace_->dac(static_cast<std::int16_t>(value), trace_time());
+    if (const std::int64_t time = trace_change(); time >= 0)
+        trace_->dac(static_cast<std::int16_t>(value), time);
     window_.run([this, value] { devices_.showDac(value); });
 }
 

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace orvale {
 
@@ -31,6 +34,19 @@ public:
     // A run begins: the trace starts anew. Window thread.
     void begin_trace();
 
+    // Going back in time. `statement` gives the run's statement count on
+    // the interpreter thread; while `replaying` holds, output changes repeat
+    // recorded ones and are not traced again. time_at(position): the trace
+    // time of the last change before statement `position` (0 when none), for
+    // marking that moment on the timeline. Window thread, between runs, for
+    // the setters.
+    void set_history_clocks(std::function<std::int64_t()> statement,
+                            std::function<bool()> replaying) {
+        statement_ = std::move(statement);
+        replaying_ = std::move(replaying);
+    }
+    std::int64_t time_at(std::int64_t position) const;
+
     int console_write(const char* text) override;
     void output_on(int n) override;
     void output_off(int n) override;
@@ -46,6 +62,17 @@ private:
     BoardTrace* trace_ = nullptr;
     TraceClock clock_;
     std::int64_t trace_origin_ = 0; // written by the window thread inside a hand-over
+    // The trace time of an output change to trace (marked with its
+    // statement), or -1 when it is not traced.
+    std::int64_t trace_change();
+
+    std::function<std::int64_t()> statement_;
+    std::function<bool()> replaying_;
+    // (statement, trace time) of each traced change of this run, the newest
+    // MARKS at most.
+    static constexpr std::size_t MARKS = std::size_t{1} << 20;
+    mutable std::mutex marksMutex_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> marks_;
 };
 
 } // namespace orvale

@@ -35,6 +35,14 @@ void setZoom(int steps) {
     store().setValue(QStringLiteral("view/zoom"), steps);
 }
 
+bool recordHistory() {
+    return store().value(QStringLiteral("debug/recordHistory"), true).toBool();
+}
+
+void setRecordHistory(bool on) {
+    store().setValue(QStringLiteral("debug/recordHistory"), on);
+}
+
 QStringList recentFiles() {
     QStringList files = store().value(QStringLiteral("files/recent")).toStringList();
     files.removeAll(QString());

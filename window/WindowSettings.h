@@ -1,9 +1,10 @@
 #pragma once
 // What the workbench remembers between sessions: the window's size and
-// place, the last folder of the file dialogs, the zoom step and the recent
-// files. Kept with QSettings under the organisation and application "orvale",
-// so on Linux in $XDG_CONFIG_HOME/orvale/orvale.conf (~/.config by default).
-// Nothing is read or written but these keys.
+// place, the last folder of the file dialogs, the zoom step, the recent
+// files and whether runs are recorded. Kept with QSettings under the
+// organisation and application "orvale", so on Linux in
+// $XDG_CONFIG_HOME/orvale/orvale.conf (~/.config by default). Nothing is read
+// or written but these keys.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,10 @@ void setLastFolder(const QString& folder);
 
 int zoom();
 void setZoom(int steps);
+
+// Debug > Record history: every run is recorded (on at a first start).
+bool recordHistory();
+void setRecordHistory(bool on);
 
 // Most recent first, at most RECENT_FILES, each once.
 QStringList recentFiles();

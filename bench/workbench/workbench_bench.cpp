@@ -13,13 +13,18 @@
 //            and the DAC with the board timeline open. The peak memory of
 //            the process (VmHWM) and the worst lateness of the event loop,
 //            every tenth of the time and for the whole run;
+//   history  going back in time: the cost of recording a run flat out (runs
+//            with recording on and off, paired and interleaved, so that the
+//            machine's drift falls on both alike), the history's memory per
+//            million statements, and the time from Step back and from
+//            Reverse continue to the pause 10 million statements back;
 //   endless  (only with --endless SECONDS) a program that prints without end:
 //            memory and lines each second, Clear Console half way, grid
 //            typing and Stop.
 //
 // It measures and prints; it does not judge. Usage:
 //   workbench_bench [--runs N] [--lines N] [--stops N]
-//                   [--only speed,stop,console,loops] [--loop-seconds N]
+//                   [--only speed,stop,history,console,loops] [--loop-seconds N]
 //                   [--names primes,loops,gosub,print] [--endless SECONDS [--silent]]
 //                   [--runner PATH] [--workloads DIR]
 #include "Application.h"
@@ -42,6 +47,7 @@
 #include <QToolButton>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -372,6 +378,119 @@ void speed(const std::string& runner, const std::string& dir, int runs, const st
     std::fflush(stdout);
 }
 
+// ---- history -------------------------------------------------------------
+
+// The CPU time of the whole process so far, in ms: while a run goes on the
+// window thread sleeps, so this is nearly all the interpreter thread's.
+double process_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// F9 to the end of the interpreter thread, the program already open: the
+// wall time, and the process's CPU time meanwhile (less disturbed by other
+// work on the machine).
+struct RunTimes {
+    double wall_ms = 0, cpu_ms = 0;
+};
+RunTimes run_to_end(Window& w) {
+    RunControl& run = w.run();
+    const int started = run.threadsStarted();
+    Watch watch({[&run, started] { return run.threadsStarted() > started && !run.runAlive(); }},
+                1000);
+    const double cpu = process_cpu_ms();
+    const auto start = Clock::now();
+    w.press(Qt::Key_F9);
+    serve_until([&] { return watch.all_seen(); });
+    RunTimes t{ms_between(start, watch.when(0)), process_cpu_ms() - cpu};
+    serve_until([&] { return run.state() == rsReset; });
+    return t;
+}
+
+void history(const std::string& dir, int runs) {
+    Window w;
+    RunControl& run = w.run();
+    std::printf("\nHistory: recording a run flat out (F9 to the thread's end; %d pairs, "
+                "on and off interleaved;\n CPU: the process's CPU time meanwhile; medians, "
+                "and the median of the pairs' ratios)\n",
+                runs);
+    std::printf("%-8s %9s %9s %8s %9s %9s %8s %14s\n", "workload", "off ms", "on ms", "on/off",
+                "off CPU", "on CPU", "on/off", "MiB / M stmts");
+    for (const char* name : {"primes", "loops", "gosub"}) {
+        QFile file(QString::fromStdString(dir + "/" + name + ".bas"));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        w.open(QString::fromLatin1(name) + ".bas", file.readAll());
+        std::vector<double> off, on, ratios, off_cpu, on_cpu, cpu_ratios;
+        double mib_per_million = 0;
+        for (int i = 0; i < runs; ++i) {
+            // Alternate which goes first, so neither always runs on a warmer machine.
+            for (int k = 0; k < 2; ++k) {
+                const bool recording = (i + k) % 2 == 0;
+                run.setRecording(recording);
+                w.form->clearConsole();
+                const RunTimes t = run_to_end(w);
+                (recording ? on : off).push_back(t.wall_ms);
+                (recording ? on_cpu : off_cpu).push_back(t.cpu_ms);
+                std::fprintf(stderr, "  %s %s: %.1f ms, CPU %.1f ms\n", name,
+                             recording ? "on " : "off", t.wall_ms, t.cpu_ms);
+                if (recording) {
+                    const double statements = static_cast<double>(run.history().end_position());
+                    mib_per_million =
+                        run.history().memory_used() / (1024.0 * 1024.0) / (statements / 1e6);
+                }
+            }
+            ratios.push_back(on.back() / off.back());
+            cpu_ratios.push_back(on_cpu.back() / off_cpu.back());
+        }
+        std::printf("%-8s %9.1f %9.1f %8.3f %9.1f %9.1f %8.3f %14.3f\n", name, median(off),
+                    median(on), median(ratios), median(off_cpu), median(on_cpu), median(cpu_ratios),
+                    mib_per_million);
+        std::fflush(stdout);
+    }
+    run.setRecording(true);
+
+    // 10 million statements after a line passed once, then the end.
+    // (Values are 16-bit: two nested loops of 3 statements a pass.)
+    const QByteArray program = "A=0\r\nB=1\r\n10 C=0\r\n20 C=C+1\r\nIF C<1000 THEN GOTO 20\r\n"
+                               "A=A+1\r\nIF A<3400 THEN GOTO 10\r\nEND\r\n";
+    w.open(QStringLiteral("back.bas"), program);
+    w.form->clearConsole();
+    std::vector<double> step_back, reverse;
+    std::int64_t end = 0;
+    for (int i = 0; i < runs; ++i) {
+        run_to_end(w);
+        end = run.history().end_position();
+        const std::int64_t target = end - 10'000'000;
+        auto start = Clock::now();
+        w.form->travelTo(target); // as the history bar and Step back move
+        step_back.push_back(ms_between(start, Clock::now()));
+        if (run.position() != target)
+            std::fprintf(stderr, "Step back missed: at %lld\n",
+                         static_cast<long long>(run.position()));
+        // Back at the end, then Reverse continue to the breakpoint on B=1.
+        w.form->travelTo(end);
+        w.form->debugAids().markers().toggleBreakpoint(1);
+        start = Clock::now();
+        w.form->reverseContinue();
+        reverse.push_back(ms_between(start, Clock::now()));
+        if (run.position() != 2)
+            std::fprintf(stderr, "Reverse continue missed: at %lld\n",
+                         static_cast<long long>(run.position()));
+        w.form->debugAids().markers().toggleBreakpoint(1);
+        w.press(Qt::Key_F4); // Reset: the next run starts afresh
+        serve_until([&] { return run.state() == rsReset && !run.runAlive(); });
+    }
+    std::printf("\nGoing back in a run of %lld statements (median of %d):\n",
+                static_cast<long long>(end), runs);
+    std::printf("  10000000 back to a statement (Step back, history bar): %8.1f ms\n",
+                median(step_back));
+    std::printf("  %lld back by Reverse continue to its breakpoint:     %8.1f ms\n",
+                static_cast<long long>(end - 2), median(reverse));
+    std::fflush(stdout);
+}
+
 // ---- stop ----------------------------------------------------------------
 
 struct StopFigures {
@@ -699,7 +818,7 @@ int main(int argc, char** argv) {
 
     std::string runner = ORVALE_RUN_PATH;
     std::string workloads = ORVALE_WORKLOADS_DIR;
-    std::string only = "speed,stop,console,loops";
+    std::string only = "speed,stop,history,console,loops";
     std::string names = "primes,loops,gosub,print";
     int runs = 3, endless_seconds = 0, stop_count = 10, loop_seconds = 600;
     bool silent = false;
@@ -730,7 +849,7 @@ int main(int argc, char** argv) {
             workloads = argv[++i];
         else {
             std::fprintf(stderr, "usage: workbench_bench [--runs N] [--lines N] [--stops N] "
-                                 "[--only speed,stop,console,loops] [--loop-seconds N] "
+                                 "[--only speed,stop,history,console,loops] [--loop-seconds N] "
                                  "[--names primes,loops,gosub,print] "
                                  "[--endless SECONDS [--silent]] [--runner PATH] "
                                  "[--workloads DIR]\n");
@@ -742,6 +861,7 @@ int main(int argc, char** argv) {
                     static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     if (only.find("speed") != std::string::npos) speed(runner, workloads, runs, names);
     if (only.find("stop") != std::string::npos) stop_latency(stop_count);
+    if (only.find("history") != std::string::npos) history(workloads, runs);
     if (only.find("console") != std::string::npos) console_load(lines);
     if (only == "print-loop") endless_loop("PRINT loop", PRINT_LOOP, loop_seconds, false);
     if (only == "lamp-loop") endless_loop("SETB/CLRB/DAC loop", LAMP_LOOP, loop_seconds, true);

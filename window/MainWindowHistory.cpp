@@ -1,0 +1,255 @@
+// Going back in time: Debug > Step back and Reverse continue, Debug > Record
+// history, View > History, and the views of a recorded moment. The history
+// itself (recording, rebuilding a moment) is the interpreter's History,
+// moved through the run control.
+#include "BoardTimeline.h"
+#include "ConsoleView.h"
+#include "DebugAids.h"
+#include "DevicePanel.h"
+#include "GuardedHandler.h"
+#include "HistoryBar.h"
+#include "MainWindow.h"
+#include "StatusBar.h"
+#include "VariablesGrid.h"
+#include "WindowBoard.h"
+#include "WindowSettings.h"
+#include "runcontrol/RunControl.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <vector>
+
+namespace orvale {
+
+namespace {
+
+QMenu* menuTitled(QMenuBar* bar, const QString& title) {
+    for (QAction* action : bar->actions())
+        if (action->menu() != nullptr && action->text() == title) return action->menu();
+    return nullptr;
+}
+
+// How often the history bar and the replay notice follow a run.
+constexpr int kHistoryViewsInterval = 100; // ms
+
+} // namespace
+
+void MainWindow::createHistoryActions() {
+    auto action = [this](const char* text, QKeySequence shortcut, void (MainWindow::*command)()) {
+        auto* item = new QAction(QString::fromLatin1(text), this);
+        item->setShortcut(shortcut);
+        item->setShortcutContext(Qt::WindowShortcut);
+        connect(item, &QAction::triggered, this,
+                [this, command] { guarded([&] { (this->*command)(); }); });
+        return item;
+    };
+    stepBackAction_ =
+        action("Step back", QKeySequence(Qt::SHIFT | Qt::Key_F8), &MainWindow::stepBack);
+    reverseContinueAction_ = action("Reverse continue", QKeySequence(Qt::SHIFT | Qt::Key_F9),
+                                    &MainWindow::reverseContinue);
+    recordHistoryAction_ = new QAction(QStringLiteral("Record history"), this);
+    recordHistoryAction_->setCheckable(true);
+    historyAction_ = new QAction(QStringLiteral("History"), this);
+    historyAction_->setCheckable(true);
+
+    QMenuBar* bar = menuBar();
+    if (QMenu* debug = menuTitled(bar, QStringLiteral("Debug"))) {
+        // Right after the commands that go forward.
+        const QList<QAction*> items = debug->actions();
+        const qsizetype reset = items.indexOf(resetAction_);
+        QAction* before = reset >= 0 && reset + 1 < items.size() ? items[reset + 1] : nullptr;
+        debug->insertActions(before, {stepBackAction_, reverseContinueAction_});
+        debug->addSeparator();
+        debug->addAction(recordHistoryAction_);
+    }
+    if (QMenu* view = menuTitled(bar, QStringLiteral("View"))) view->addAction(historyAction_);
+
+    historyBar_ = new HistoryBar(this);
+    addToolBar(Qt::BottomToolBarArea, historyBar_);
+    historyBar_->hide(); // until View > History
+    historyBar_->moved = [this](std::int64_t position) { guarded([&] { travelTo(position); }); };
+    historyBar_->toggleViewAction()->setVisible(false);
+
+    const bool record = window_settings::recordHistory();
+    recordHistoryAction_->setChecked(record);
+    runControl_->setRecording(record);
+    connect(recordHistoryAction_, &QAction::toggled, this,
+            [this](bool on) { guarded([&] { setRecordHistory(on); }); });
+    connect(historyAction_, &QAction::toggled, this,
+            [this](bool on) { guarded([&] { showHistoryBar(on); }); });
+
+    // Grid edits reach a live run at a statement boundary, through the history.
+    variablesGrid_->store = [this](int row, std::int16_t value) {
+        RunControl& run = *runControl_;
+        const bool past = run.paused() && run.history().replaying();
+        run.storeVariable(row, value);
+        if (past) showNotice(QStringLiteral("Changed in the past: the recorded future is dropped"));
+    };
+
+    // The board trace holds what the run did live, not its replays.
+    board_->set_history_clocks([this] { return runControl_->interpreter().statement_count(); },
+                               [this] { return runControl_->history().replaying(); });
+
+    auto* timer = new QTimer(this);
+    timer->setInterval(kHistoryViewsInterval);
+    connect(timer, &QTimer::timeout, this, [this] { guarded([this] { updateHistoryViews(); }); });
+    timer->start();
+}
+
+void MainWindow::showNotice(const QString& text) {
+    statusBar_->setPanelText(2, text);
+}
+
+void MainWindow::setRecordHistory(bool on) {
+    runControl_->setRecording(on);
+    window_settings::setRecordHistory(on);
+    showNotice(on ? QStringLiteral("History is recorded from the next run on")
+                  : QStringLiteral("History is not recorded from the next run on"));
+}
+
+void MainWindow::showHistoryBar(bool on) {
+    historyBar_->setVisible(on);
+    if (historyAction_->isChecked() != on) historyAction_->setChecked(on);
+    updateHistoryViews();
+}
+
+void MainWindow::noteBoardAtStart() {
+    // Going forward: the timeline no longer marks a moment of the past.
+    if (BoardTimeline* timeline = debug_->timeline()) timeline->setMarker(-1);
+    if (runControl_->runAlive()) return;
+    BoardState board;
+    for (int n = 1; n <= 4; ++n)
+        if (devices_->outputIsOn(n)) board.lamps |= static_cast<std::uint8_t>(1u << (n - 1));
+    board.dac = static_cast<std::int16_t>(devices_->dacText().trimmed().toInt());
+    board.rx = devices_->readInput(126);
+    runControl_->history().set_board_at_start(board);
+}
+
+void MainWindow::showReplayedBoard() {
+    // Called inside a hand-over of the run: its pass waits meanwhile.
+    // The stretch since the last pause ran in the past at least in part.
+    const History& history = runControl_->history();
+    const bool past = history.replaying();
+    if (past || lastPauseInPast_) devices_->setRxBit(history.board().rx);
+    lastPauseInPast_ = past;
+}
+
+bool MainWindow::canGoBack() {
+    RunControl& run = *runControl_;
+    if (run.canTravel()) return true;
+    if (run.runAlive() && !run.paused() && run.state() == rsRunning)
+        showNotice(QStringLiteral("Pause the run (F2) to go back in its history"));
+    else if (!run.runAlive() && !run.history().recording())
+        showNotice(QStringLiteral("No history: the last run was not recorded"));
+    return false;
+}
+
+void MainWindow::stepBack() {
+    RunControl& run = *runControl_;
+    if (!canGoBack()) return;
+    travelTo(run.position() - 1);
+}
+
+void MainWindow::reverseContinue() {
+    RunControl& run = *runControl_;
+    if (!canGoBack()) return;
+    History& history = run.history();
+    const QList<int> marked = debug_->markers().breakpointLines();
+    const std::vector<int> lines(marked.begin(), marked.end());
+    const std::optional<std::int64_t> found = history.find_back(run.position(), lines);
+    travelTo(found ? *found : history.first());
+}
+
+void MainWindow::travelTo(std::int64_t position) {
+    RunControl& run = *runControl_;
+    if (!run.canTravel()) return;
+    History& history = run.history();
+    if (position < history.first()) {
+        showNotice(history.first() > 1
+                       ? QStringLiteral("History before statement %1 was dropped (memory budget)")
+                             .arg(history.first())
+                       : QStringLiteral("This is the start of the recorded run"));
+        return;
+    }
+    if (position == run.position()) return;
+    // Console text dropped by Clear Console since the run began.
+    const std::uint64_t banner = consoleModel_.written_at_banner();
+    if (banner > consoleBase_) history.console_dropped_before(banner - consoleBase_);
+    const History::Moment moment = run.travelTo(position);
+    if (!moment.ok()) {
+        showNotice(QStringLiteral("Statement %1 is not in the recorded run").arg(position));
+        return;
+    }
+    showMoment(moment);
+}
+
+void MainWindow::showMoment(const History::Moment& moment) {
+    devices_->showOutputs(moment.board.lamps);
+    devices_->showDac(moment.board.dac);
+    devices_->setRxBit(moment.board.rx);
+
+    // The console back (or forward) to the text the run had written by then.
+    const std::uint64_t target = consoleBase_ + moment.board.console;
+    const bool consoleShown = consoleModel_.written() > target ? consoleModel_.truncate_to(target)
+                                                               : consoleModel_.restore_to(target);
+    if (!consoleShown) {
+        // Rather an empty console than text this moment never had.
+        if (consoleModel_.written() > target) consoleModel_.console_banner();
+    }
+    console_->refresh();
+
+    if (moment.at_end) {
+        // The run is over, as it was after its last statement.
+        debug_->leavingPause();
+        Variables values;
+        for (int i = 0; i < 26; ++i) values.set(i, moment.state.variables[i]);
+        port_.showVariables(values);
+    }
+    if (BoardTimeline* timeline = debug_->timeline())
+        timeline->setMarker(moment.at_end ? -1 : board_->time_at(moment.position));
+    showLastError();            // the error of the run's end, or none
+    replayNoticeShown_ = false; // said again, over what the error panel showed
+    updateHistoryViews();
+    if (!consoleShown || !moment.console_complete)
+        showNotice(
+            QStringLiteral("Console text of this moment was dropped (Clear Console, budget)"));
+    else if (moment.position == runControl_->history().first() &&
+             runControl_->history().first() > 1)
+        showNotice(
+            QStringLiteral("Oldest statement kept: older history was dropped (memory budget)"));
+}
+
+void MainWindow::updateHistoryViews() {
+    RunControl& run = *runControl_;
+    const History& history = run.history();
+    // The replayed past, and a change made in it, said in the status bar.
+    const bool replaying = run.runAlive() && history.replaying();
+    if (replaying != replayNoticeShown_) {
+        replayNoticeShown_ = replaying;
+        if (replaying)
+            showNotice(
+                QStringLiteral("In the past: recorded values are replayed up to the present"));
+        else if (statusBar_->panelText(2).startsWith(QStringLiteral("In the past:")))
+            showNotice(QString());
+    }
+    const int dropped = history.futures_dropped();
+    if (dropped != futuresDropped_) {
+        futuresDropped_ = dropped;
+        replayNoticeShown_ = false;
+        showNotice(
+            QStringLiteral("Changed in the past: the recorded future was dropped, now live"));
+    }
+    if (!historyBar_->isVisible()) return;
+    if (run.canTravel())
+        historyBar_->showRange(history.first(), history.end_position(), run.position());
+    else if (run.runAlive())
+        historyBar_->showUnavailable(QStringLiteral("running: pause to move in the history"));
+    else
+        historyBar_->showUnavailable(history.recording() ? QStringLiteral("no recorded run")
+                                                         : QStringLiteral("recording is off"));
+}
+
+} // namespace orvale
