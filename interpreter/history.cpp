@@ -13,6 +13,11 @@ constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max();
 // While recording, the host is called at least this often, so that the
 // checkpoint clock is looked at.
 constexpr std::int64_t RECORD_QUIET_LIMIT = 4096;
+// How many statements pass between two looks at the thread's CPU clock when
+// deciding on a checkpoint: reading that clock is a system call, which costs
+// microseconds on some machines, so it is read rarely enough to stay far
+// below a percent of a flat-out run.
+constexpr std::int64_t CLOCK_CHECK_STRIDE = 16384;
 
 std::int64_t thread_cpu_us() {
     timespec ts{};
@@ -207,7 +212,7 @@ bool History::checkpoint_due(std::int64_t at) {
     if (at <= last) return false;
     if (at - last >= interval_statements_) return true;
     if (at < next_clock_check_) return false;
-    next_clock_check_ = at + RECORD_QUIET_LIMIT;
+    next_clock_check_ = at + CLOCK_CHECK_STRIDE;
     return thread_cpu_us() - checkpoint_cpu_us_ >= interval_cpu_us_;
 }
 
