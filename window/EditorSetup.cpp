@@ -165,8 +165,9 @@ void setup_source_editor(QsciScintilla* editor) {
 }
 
 void set_selection_mode(QsciScintilla* editor, SelectionMode mode) {
+    // The user's selection stays as it is: a run's own marks (select_range)
+    // and later mouse selections take whole lines.
     editor->setProperty(kSelectionModeProperty, static_cast<int>(mode));
-    if (mode == SelectionMode::Lines && editor->hasSelectedText()) widen_to_lines(editor);
 }
 
 SelectionMode selection_mode(QsciScintilla* editor) {

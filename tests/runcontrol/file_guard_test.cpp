@@ -7,7 +7,9 @@
 // loads back the editor's own text leaves the editor as it was.
 #include "Workbench.h"
 
+#include <QAbstractItemView>
 #include <QDateTime>
+#include <QFileSystemModel>
 #include <QFileInfo>
 
 #include <memory>
@@ -29,17 +31,21 @@ struct Question {
     QStringList buttons;
 };
 
-// Clicks the button named `button` in the next modal box that has one, and
-// records the box's text and buttons; boxes without that button (the file
-// dialog's replace question) are left to their own answers.
+// Clicks the button named `button` in the next file question (the box that
+// offers Overwrite), and records its text and buttons; other boxes (the file
+// dialog's replace question, "save the changes?") are left to their answers.
 void answerFileQuestion(const QString& button, std::shared_ptr<Question> question,
                         int tries = 1000) {
     QTimer::singleShot(5, [=] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QAbstractButton* chosen = nullptr;
+        bool overwrite = false; // the file question offers Overwrite
         if (box != nullptr)
-            for (QAbstractButton* b : box->buttons())
+            for (QAbstractButton* b : box->buttons()) {
                 if (b->text() == button) chosen = b;
+                if (b->text() == "Overwrite") overwrite = true;
+            }
+        if (!overwrite) chosen = nullptr;
         if (chosen == nullptr) {
             if (tries > 0) answerFileQuestion(button, question, tries - 1);
             return;
@@ -49,6 +55,39 @@ void answerFileQuestion(const QString& button, std::shared_ptr<Question> questio
         for (QAbstractButton* b : box->buttons()) question->buttons << b->text();
         question->buttons.sort();
         chosen->click();
+    });
+}
+
+// Answers the next error box (not the questions before it) and records its text.
+void answerErrorBox(std::shared_ptr<Question> error, int tries = 1000) {
+    QTimer::singleShot(5, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box->icon() != QMessageBox::Critical) {
+            if (tries > 0) answerErrorBox(error, tries - 1);
+            return;
+        }
+        error->seen = true;
+        error->text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+// Chooses `path` in the next file dialog once it has read its folder. The
+// dialog takes a file selected in its list over the typed name, and drops
+// that selection on typing only while the name field has the focus: the
+// selection is cleared here.
+void chooseFileOnceLoaded(const QString& path, int tries = 1000) {
+    QTimer::singleShot(5, [=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* model = dialog != nullptr ? dialog->findChild<QFileSystemModel*>() : nullptr;
+        if (model == nullptr || model->rowCount(model->index(dialog->directory().path())) == 0) {
+            if (tries > 0) chooseFileOnceLoaded(path, tries - 1);
+            return;
+        }
+        for (auto* view : dialog->findChildren<QAbstractItemView*>())
+            if (view->selectionModel() != nullptr) view->selectionModel()->clearSelection();
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
     });
 }
 
@@ -312,12 +351,13 @@ private slots:
     void fullDiskSaysSo() {
         if (!QFileInfo(QStringLiteral("/dev/full")).isWritable()) QSKIP("no /dev/full");
         bench->typeProgram("PRINT 1");
-        MessageBoxAnswer error;
-        chooseFile(QStringLiteral("/dev/full"));
+        auto error = std::make_shared<Question>();
+        answerErrorBox(error);
+        chooseFile(QStringLiteral("/dev/full")); // and yes, replace it
         QTimer::singleShot(0, bench->form.get(),
                            [this] { probe(bench->form).saveAsAction()->trigger(); });
-        QTRY_VERIFY(error.seen());
-        QVERIFY2(error.text().contains("No space left on device"), qPrintable(error.text()));
+        QTRY_VERIFY(error->seen);
+        QVERIFY2(error->text.contains("No space left on device"), qPrintable(error->text));
         QCOMPARE(bench->form->fileName(), QStringLiteral("NoName.Bas"));
         QCOMPARE(bench->state(), rsModified);
     }
@@ -400,7 +440,7 @@ private slots:
         open(path, "PRINT 3");
         const QString title = bench->form->windowTitle();
         MessageBoxAnswer error;
-        chooseFile(bench->path("missing.bas"));
+        chooseFileOnceLoaded(bench->path("missing.bas"));
         QTest::mouseClick(probe(bench->form).openButton(), Qt::LeftButton);
         QTRY_VERIFY(error.seen());
         QCOMPARE(bench->form->fileName(), path);
@@ -449,6 +489,8 @@ private slots:
                 });
             static_cast<QDialog*>(dialog)->accept();
         });
+        auto error = std::make_shared<Question>();
+        if (command == "Run" && written.isEmpty()) answerErrorBox(error);
         QTimer::singleShot(0, bench->form.get(), [&] {
             if (command == "Save") probe(bench->form).saveAction()->trigger();
             if (command == "Run") bench->press(Qt::Key_F9);
@@ -457,8 +499,7 @@ private slots:
             QTRY_VERIFY(stillOpen);
             QVERIFY2(asked.startsWith(existing + " already exists"), qPrintable(asked));
             if (command == "Run") { // no name chosen: nothing to save to
-                MessageBoxAnswer error;
-                QTRY_VERIFY(error.seen());
+                QTRY_VERIFY(error->seen);
                 QCOMPARE(bench->state(), rsModified);
             }
             QCOMPARE(fileBytes(bench->path(existing)), QByteArray("OLD"));
