@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(editorText(), QByteArray("PRINT 999"));
         QVERIFY(bench->errorPanel().contains("t.bas was changed on disk"));
         QVERIFY(!noBox.seen());
-        bench->press(Qt::Key_F9); // and the new text runs
+        probe(bench->form).runAction()->trigger(); // and the new text runs
         QTRY_VERIFY(consoleHas("999"));
     }
 
