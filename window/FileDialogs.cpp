@@ -29,11 +29,11 @@ protected:
         if (!files.isEmpty() && !QFileInfo(files.first()).isDir()) {
             const QString target = written_ ? written_(files.first()) : files.first();
             if (QFileInfo::exists(target) &&
-                QMessageBox::warning(this, windowTitle(),
-                                     QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                         .arg(QFileInfo(target).fileName()),
-                                     QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) != QMessageBox::Yes)
+                QMessageBox::warning(
+                    this, windowTitle(),
+                    QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                        .arg(QFileInfo(target).fileName()),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
                 return; // the dialog stays open for another name
         }
         QFileDialog::accept();

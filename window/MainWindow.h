@@ -250,11 +250,11 @@ private:
     std::unique_ptr<InputDialog> inputDialog_;
     std::unique_ptr<AboutDialog> aboutDialog_;
     QString fileName_;
-    QString editorFile_; // the file the editor's text was loaded from or saved to
+    QString editorFile_;                   // the file the editor's text was loaded from or saved to
     QHash<QString, QByteArray> filesSeen_; // by absolute path
     int fileQuestions_ = 0;                // file questions open
     QList<std::pair<int, unsigned>> heldMessages_; // request, run
-    LineEnd lineEnd_ = LineEnd::CrLf; // of the file read last; kept across New
+    LineEnd lineEnd_ = LineEnd::CrLf;              // of the file read last; kept across New
     bool closed_ = false;
     bool centred_ = false;
     bool placeRestored_ = false; // the size and place of the last session

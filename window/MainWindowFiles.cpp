@@ -77,7 +77,8 @@ void MainWindow::rememberBytes(const QString& name, const QByteArray& bytes) {
 }
 
 MainWindow::WriteOutcome MainWindow::writeCurrentFile(FileUse use) {
-    if (fileName_.isEmpty()) throw std::runtime_error("Cannot create file. No file name was given.");
+    if (fileName_.isEmpty())
+        throw std::runtime_error("Cannot create file. No file name was given.");
     const QByteArray text = editorBytes();
     const std::optional<QByteArray> disk = read_existing_file(fileName_);
     if (disk && *disk == text) {

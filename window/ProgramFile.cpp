@@ -94,8 +94,8 @@ int write_and_close(int fd, const QByteArray& bytes, bool regular) {
 void write_in_place(const QString& name, const QByteArray& path, const QByteArray& bytes,
                     bool regular) {
     // A pipe without a reader fails at once instead of waiting for one.
-    const int fd = ::open(path.constData(),
-                          O_WRONLY | O_TRUNC | O_CLOEXEC | (regular ? 0 : O_NONBLOCK));
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | (regular ? 0 : O_NONBLOCK));
     if (fd < 0) throw system_error("Cannot create file", name, errno);
     if (const int code = write_and_close(fd, bytes, regular))
         throw system_error("Cannot write file", name, code);
@@ -126,16 +126,14 @@ void write_program_file(const QString& name, const QByteArray& bytes) {
     // Through a symbolic link to the file it names, so the link stays a link.
     QString target = name;
     const QFileInfo link(name);
-    if (link.isSymLink())
-        target = link.exists() ? link.canonicalFilePath() : link.symLinkTarget();
+    if (link.isSymLink()) target = link.exists() ? link.canonicalFilePath() : link.symLinkTarget();
     const QByteArray path = QFile::encodeName(target);
 
     struct stat old {};
     if (::stat(path.constData(), &old) != 0) {
         if (errno != ENOENT) throw system_error("Cannot create file", name, errno);
         // A new file: nothing to keep whole. One that fails half-way goes.
-        const int fd =
-            ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) throw system_error("Cannot create file", name, errno);
         if (const int code = write_and_close(fd, bytes, true)) {
             ::unlink(path.constData());
@@ -149,9 +147,8 @@ void write_program_file(const QString& name, const QByteArray& bytes) {
     if (::access(path.constData(), W_OK) != 0)
         throw system_error("Cannot create file", name, errno);
 
-    QByteArray temporary =
-        QFile::encodeName(QFileInfo(target).absolutePath()) + '/' +
-        QFile::encodeName(QFileInfo(target).fileName()) + ".XXXXXX";
+    QByteArray temporary = QFile::encodeName(QFileInfo(target).absolutePath()) + '/' +
+                           QFile::encodeName(QFileInfo(target).fileName()) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         // The folder takes no new file, the file itself is writable.

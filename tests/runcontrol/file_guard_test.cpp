@@ -152,28 +152,37 @@ private slots:
         QTest::addColumn<QByteArray>("editor"); // the editor afterwards
         QTest::addColumn<int>("state");
         const QByteArray mine = "PRINT 4321", theirs = "PRINT 1234";
-        QTest::newRow("Run, Reload") << "Run" << "Reload" << theirs << theirs << int(rsReset);
-        QTest::newRow("Run, Overwrite") << "Run" << "Overwrite" << mine << mine << int(rsReset);
-        QTest::newRow("Run, Cancel") << "Run" << "Cancel" << theirs << mine << int(rsModified);
-        QTest::newRow("Step, Overwrite") << "Step" << "Overwrite" << mine << mine
-                                         << int(rsStopped);
-        QTest::newRow("Reset, Reload") << "Reset" << "Reload" << theirs << theirs << int(rsReset);
-        QTest::newRow("Reset, Cancel") << "Reset" << "Cancel" << theirs << mine << int(rsModified);
-        QTest::newRow("Save, Reload") << "Save" << "Reload" << theirs << theirs << int(rsReset);
-        QTest::newRow("Save, Overwrite") << "Save" << "Overwrite" << mine << mine
-                                         << int(rsModified);
-        QTest::newRow("Save, Cancel") << "Save" << "Cancel" << theirs << mine << int(rsModified);
-        QTest::newRow("New, Overwrite") << "New" << "Overwrite" << mine << QByteArray()
-                                        << int(rsIdle);
-        QTest::newRow("New, Discard") << "New" << "Discard my text" << theirs << QByteArray()
-                                      << int(rsIdle);
-        QTest::newRow("New, Cancel") << "New" << "Cancel" << theirs << mine << int(rsModified);
-        QTest::newRow("Close, Overwrite") << "Close" << "Overwrite" << mine << mine
-                                          << int(rsResetRequest);
-        QTest::newRow("Close, Discard") << "Close" << "Discard my text" << theirs << mine
-                                        << int(rsResetRequest);
-        QTest::newRow("Close, Cancel") << "Close" << "Cancel" << theirs << mine
-                                       << int(rsModified);
+        QTest::newRow("Run, Reload") << "Run"
+                                     << "Reload" << theirs << theirs << int(rsReset);
+        QTest::newRow("Run, Overwrite") << "Run"
+                                        << "Overwrite" << mine << mine << int(rsReset);
+        QTest::newRow("Run, Cancel") << "Run"
+                                     << "Cancel" << theirs << mine << int(rsModified);
+        QTest::newRow("Step, Overwrite") << "Step"
+                                         << "Overwrite" << mine << mine << int(rsStopped);
+        QTest::newRow("Reset, Reload") << "Reset"
+                                       << "Reload" << theirs << theirs << int(rsReset);
+        QTest::newRow("Reset, Cancel") << "Reset"
+                                       << "Cancel" << theirs << mine << int(rsModified);
+        QTest::newRow("Save, Reload") << "Save"
+                                      << "Reload" << theirs << theirs << int(rsReset);
+        QTest::newRow("Save, Overwrite") << "Save"
+                                         << "Overwrite" << mine << mine << int(rsModified);
+        QTest::newRow("Save, Cancel") << "Save"
+                                      << "Cancel" << theirs << mine << int(rsModified);
+        QTest::newRow("New, Overwrite") << "New"
+                                        << "Overwrite" << mine << QByteArray() << int(rsIdle);
+        QTest::newRow("New, Discard") << "New"
+                                      << "Discard my text" << theirs << QByteArray() << int(rsIdle);
+        QTest::newRow("New, Cancel") << "New"
+                                     << "Cancel" << theirs << mine << int(rsModified);
+        QTest::newRow("Close, Overwrite") << "Close"
+                                          << "Overwrite" << mine << mine << int(rsResetRequest);
+        QTest::newRow("Close, Discard")
+            << "Close"
+            << "Discard my text" << theirs << mine << int(rsResetRequest);
+        QTest::newRow("Close, Cancel") << "Close"
+                                       << "Cancel" << theirs << mine << int(rsModified);
     }
     void changedFileIsNotOverwrittenUnasked() {
         QFETCH(QString, command);
@@ -246,7 +255,7 @@ private slots:
         if (answer == "Reload") QTRY_VERIFY(consoleHas("77"));
     }
 
-    // The everyday case: a run of an unedited program while another
+    // The everyday case: a run of an unedited program while another
     // program replaces the file. The end of the run writes nothing, asks
     // nothing, and shows the new text.
     void unchangedEditorTakesTheNewFileQuietly() {
@@ -334,8 +343,7 @@ private slots:
             MessageBoxAnswer error;
             QTimer::singleShot(0, bench->form.get(), [&] { this->command(command); });
             QTRY_VERIFY(error.seen());
-            QVERIFY2(error.text().contains("No such file or directory"),
-                     qPrintable(error.text()));
+            QVERIFY2(error.text().contains("No such file or directory"), qPrintable(error.text()));
             QTRY_COMPARE(bench->state(), rsModified);
             QCOMPARE(editorText(), QByteArray("PRINT 65"));
             QCOMPARE(bench->form->fileName(), path);
@@ -384,7 +392,8 @@ private slots:
                 }
             };
             failures << attempt(locked + "/p.bas", "NEW TEXT") << attempt(locked + "/ro.bas", "X")
-                     << attempt(locked + "/new.bas", "X") << attempt(bench->path("free.bas"), "NEW");
+                     << attempt(locked + "/new.bas", "X")
+                     << attempt(bench->path("free.bas"), "NEW");
             return failures;
         };
         QStringList outcome;
@@ -395,8 +404,8 @@ private slots:
             // The child's outcome comes back through a pipe, one line each.
             const uid_t nobody = 65534;
             for (const char* name : {"locked", "locked/p.bas", "locked/ro.bas", "free.bas", ""})
-                QVERIFY(::chown(QFile::encodeName(bench->path(name)).constData(), nobody,
-                                nobody) == 0);
+                QVERIFY(::chown(QFile::encodeName(bench->path(name)).constData(), nobody, nobody) ==
+                        0);
             int pipeEnds[2];
             QVERIFY(::pipe(pipeEnds) == 0);
             const pid_t child = ::fork();
@@ -460,10 +469,22 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("existing");
         QTest::addColumn<QString>("written"); // empty: asked, answered No
-        QTest::newRow("Save prog, prog.bas exists") << "Save" << "prog" << "prog.bas" << "";
-        QTest::newRow("Save prog, prog exists") << "Save" << "prog" << "prog" << "prog.bas";
-        QTest::newRow("Run, x.bas exists") << "Run" << "x.bas" << "x.bas" << "";
-        QTest::newRow("Run, new name") << "Run" << "y" << "x.bas" << "y";
+        QTest::newRow("Save prog, prog.bas exists") << "Save"
+                                                    << "prog"
+                                                    << "prog.bas"
+                                                    << "";
+        QTest::newRow("Save prog, prog exists") << "Save"
+                                                << "prog"
+                                                << "prog"
+                                                << "prog.bas";
+        QTest::newRow("Run, x.bas exists") << "Run"
+                                           << "x.bas"
+                                           << "x.bas"
+                                           << "";
+        QTest::newRow("Run, new name") << "Run"
+                                       << "y"
+                                       << "x.bas"
+                                       << "y";
     }
     void saveAsksAboutTheFileItWrites() {
         QFETCH(QString, command);
@@ -513,9 +534,9 @@ private slots:
     // Lines the user did not edit keep every byte: trailing blanks and their
     // own line ends; the line the user edited loses its trailing blanks.
     void untouchedLinesKeepTheirBytes_data() {
-        QTest::addColumn<int>("line"); // the line edited at its end:
-        QTest::addColumn<int>("erased");     // characters erased
-        QTest::addColumn<QString>("typed");  // then typed, with a trailing blank
+        QTest::addColumn<int>("line");      // the line edited at its end:
+        QTest::addColumn<int>("erased");    // characters erased
+        QTest::addColumn<QString>("typed"); // then typed, with a trailing blank
         QTest::addColumn<QByteArray>("expected");
         const QByteArray file = "A=1  \r\nB=2\t\nC=3 \rPRINT A+B+C  \r\nEND \t";
         QTest::newRow("first line") << 0 << 3 << "4 " << QByteArray(file).replace("A=1  ", "A=4");
