@@ -159,15 +159,24 @@ void RunControl::wait(std::chrono::milliseconds time) {
     }
 }
 
-void RunControl::saveAndReload() {
-    window_.saveProgram();
-    wait(SAVE_SETTLE);
-    window_.loadProgram();
+bool RunControl::saveAndReload() {
+    try {
+        if (!window_.saveProgram(SavePurpose::Run)) {
+            request(rsModified);
+            return false;
+        }
+        wait(SAVE_SETTLE);
+        window_.loadProgram();
+    } catch (...) {
+        request(rsModified);
+        throw;
+    }
     interp_.RunState.store(rsReset);
+    return true;
 }
 
 void RunControl::runOrStep(TRunState next) {
-    if (state() == rsModified) saveAndReload();
+    if (state() == rsModified && !saveAndReload()) return;
     switch (state()) {
     case rsReset:
         window_.selectLines(true);
@@ -203,10 +212,7 @@ void RunControl::resetAndReload() {
     if (now != rsStopped && now != rsModified) return;
     request(rsResetRequest);
     wait(RESET_GRACE);
-    window_.saveProgram();
-    wait(SAVE_SETTLE);
-    window_.loadProgram();
-    interp_.RunState.store(rsReset);
+    saveAndReload();
 }
 
 void RunControl::edited() {
@@ -216,15 +222,28 @@ void RunControl::edited() {
     request(rsModified);
 }
 
-void RunControl::newProgram(bool saveFirst) {
+bool RunControl::newProgram(bool saveFirst) {
     request(rsResetRequest);
     wait(RESET_GRACE);
     endRun(); // New always ends the run
     if (saveFirst) {
-        window_.saveProgram();
+        // A save that fails or is cancelled keeps the text: rsModified, from
+        // where every command works, rather than a lasting end request.
+        bool kept = false;
+        try {
+            kept = window_.saveProgram(SavePurpose::Keep);
+        } catch (...) {
+            request(rsModified);
+            throw;
+        }
+        if (!kept) {
+            request(rsModified);
+            return false;
+        }
         wait(SAVE_SETTLE);
     }
     interp_.RunState.store(rsIdle);
+    return true;
 }
 
 void RunControl::openProgram() {

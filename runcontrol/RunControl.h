@@ -76,8 +76,9 @@ public:
     // The user changed the editor text: a run ends at its next pause point.
     void edited();
     // New: the run ends, the text is saved first when `saveFirst`, and
-    // nothing is loaded afterwards.
-    void newProgram(bool saveFirst);
+    // nothing is loaded afterwards. False when the user cancelled the save
+    // (the text stays, rsModified).
+    bool newProgram(bool saveFirst);
     // Open (the window has set the new file name): a run ends, the file is
     // loaded.
     void openProgram();
@@ -160,8 +161,11 @@ private:
     // A new interpreter thread: a new run, or (resume) a pass from the
     // state put in place.
     void startThread(TRunState first, bool resume);
-    // The editor text into its file and back: rsReset.
-    void saveAndReload();
+    // The editor text into its file and back: rsReset. A save the user
+    // cancelled (false) or a save or load that failed (thrown) leaves
+    // rsModified: the editor's text is kept and is not what runs, and every
+    // command can go on from there.
+    bool saveAndReload();
     // A fixed wait of the window thread that keeps carrying out hand-overs.
     void wait(std::chrono::milliseconds time);
 

@@ -12,6 +12,12 @@ namespace orvale {
 
 struct Variables;
 
+// What the editor text is written to the current file for.
+enum class SavePurpose {
+    Run,  // Run, Step, Reset & Reload, the end of a run: the file is loaded next
+    Keep, // New: the text is only kept before it goes
+};
+
 class WindowPort {
 public:
     virtual ~WindowPort() = default;
@@ -33,8 +39,10 @@ public:
     // Carries out the hand-overs the interpreter thread is waiting for, and
     // nothing else (no user input, no posted messages).
     virtual void serveWindowJobs() = 0;
-    // The editor text into the current program file.
-    virtual void saveProgram() = 0;
+    // The editor text into the current program file, unless the file holds
+    // it already. False when the user cancelled the command (asked about a
+    // file changed elsewhere); throws when the file cannot be written.
+    virtual bool saveProgram(SavePurpose purpose) = 0;
     // The current program file into the editor and, through
     // RunControl::loadProgram, the interpreter.
     virtual void loadProgram() = 0;

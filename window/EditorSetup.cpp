@@ -15,6 +15,7 @@ namespace orvale {
 namespace {
 
 const char* const kSelectionModeProperty = "orvaleSelectionMode";
+const char* const kTextLoadingProperty = "orvaleTextLoading";
 
 // Makes the selection span the whole lines it touches.
 void widen_to_lines(QsciScintilla* editor) {
@@ -40,6 +41,10 @@ public:
         editor->viewport()->installEventFilter(this);
         QObject::connect(editor, &QsciScintilla::textChanged, this, [this] {
             if (trimming_) return;
+            if (editor_->property(kTextLoadingProperty).toBool()) {
+                edited_line_ = -1; // a loaded text: no line of it was edited
+                return;
+            }
             int line = 0, index = 0;
             editor_->getCursorPosition(&line, &index);
             edited_line_ = line;
@@ -160,8 +165,9 @@ void setup_source_editor(QsciScintilla* editor) {
 }
 
 void set_selection_mode(QsciScintilla* editor, SelectionMode mode) {
+    // The user's selection stays as it is: a run's own marks (select_range)
+    // and later mouse selections take whole lines.
     editor->setProperty(kSelectionModeProperty, static_cast<int>(mode));
-    if (mode == SelectionMode::Lines && editor->hasSelectedText()) widen_to_lines(editor);
 }
 
 SelectionMode selection_mode(QsciScintilla* editor) {
@@ -172,6 +178,14 @@ void select_range(QsciScintilla* editor, long start, long length) {
     editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(start),
                           start + length);
     if (selection_mode(editor) == SelectionMode::Lines) widen_to_lines(editor);
+}
+
+TextLoading::TextLoading(QsciScintilla* editor) : editor_(editor) {
+    editor_->setProperty(kTextLoadingProperty, true);
+}
+
+TextLoading::~TextLoading() {
+    editor_->setProperty(kTextLoadingProperty, false);
 }
 
 } // namespace orvale

@@ -22,4 +22,18 @@ SelectionMode selection_mode(QsciScintilla* editor);
 // in line mode the whole lines they touch.
 void select_range(QsciScintilla* editor, long start, long length);
 
+// While one exists, the editor's text is being replaced by a text read from a
+// file: no line of it counts as edited, and trailing blanks are trimmed only
+// from lines the user edits.
+class TextLoading {
+public:
+    explicit TextLoading(QsciScintilla* editor);
+    ~TextLoading();
+    TextLoading(const TextLoading&) = delete;
+    TextLoading& operator=(const TextLoading&) = delete;
+
+private:
+    QsciScintilla* editor_;
+};
+
 } // namespace orvale

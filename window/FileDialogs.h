@@ -3,6 +3,8 @@
 // chose, which pre-fills it the next time.
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace orvale {
@@ -12,8 +14,13 @@ public:
     enum Kind { Open, Save };
     FileDialog(Kind kind, QString filter) : kind_(kind), filter_(std::move(filter)) {}
 
+    // The file a command writes for the name chosen in the Save dialog.
+    using WrittenFile = std::function<QString(const QString& chosen)>;
+
     // Shows the dialog modally; true when the user chose a name (fileName).
-    bool choose(QWidget* parent);
+    // The Save dialog asks before replacing the file that will be written,
+    // `written(name)` (the name itself when not given).
+    bool choose(QWidget* parent, const WrittenFile& written = {});
 
     QString fileName;
 

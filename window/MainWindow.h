@@ -12,11 +12,15 @@
 #include "interpreter/history.h"
 #include "runcontrol/ManualResetEvent.h"
 
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QDragEnterEvent;
@@ -66,8 +70,10 @@ public:
     QString fileName() const { return fileName_; }
     void setFileName(const QString& name) { fileName_ = name; }
 
-    // The editor text as bytes, with the line ends of the file read last.
+    // The editor text as bytes, exactly as the editor holds them: the bytes
+    // and line ends of the file read last, and typed lines with its style.
     QByteArray editorBytes() const;
+    // Replaces the editor text (not an edit: nothing to undo, not modified).
     void setEditorBytes(const QByteArray& bytes);
     LineEnd lineEnd() const { return lineEnd_; }
 
@@ -125,8 +131,12 @@ public:
     void handleInterpreterMessage(const InterpreterEvent& message);
     void showLastError();
     void showCurrentLine(int lineIndex);
-    // The current program file into the editor and the interpreter.
+    // The current program file into the editor and the interpreter. When it
+    // holds the bytes the editor shows, the editor is left as it is (undo
+    // history, caret, selection, scroll).
     void loadProgramFile();
+    // The run control's save of the editor text (RunWindowPort::saveProgram).
+    bool saveForRun(SavePurpose purpose);
 
     // Ends the run and the status monitor and releases every worker; the
     // window is not touched by a worker afterwards. Called before the
@@ -163,7 +173,34 @@ private:
     // The window's part of Run and Step before the run control's.
     void prepareRun(bool step);
     void updateTitle();
-    void saveEditorTo(const QString& name);
+    // Every write of the current file goes through writeCurrentFile: nothing
+    // is written over a file that holds bytes this window has not seen (read
+    // or written) without asking, and nothing is written when the file holds
+    // the editor's bytes already.
+    enum class FileUse {
+        Load, // Run, Step, Reset & Reload, the end of a run: loaded next
+        Save, // Save or Save as to the current file
+        Keep, // New, Close: only keeps the editor's text
+    };
+    enum class WriteOutcome {
+        Written,   // or the file held the text already
+        TakeDisk,  // the file's text is to be loaded instead
+        Discarded, // the editor's text is not kept; the file stays
+        Cancelled, // the user cancelled the command
+    };
+    WriteOutcome writeCurrentFile(FileUse use);
+    // The question when the file holds bytes this window has not seen.
+    WriteOutcome askAboutFileOnDisk(FileUse use, bool seenBefore);
+    // Save, Save as and the Run-time name question: the editor text into
+    // `name`. False when nothing was saved (cancelled, or the file's text
+    // was taken instead).
+    bool saveEditorAs(const QString& name);
+    // What this window last read from or wrote to a file.
+    std::optional<QByteArray> seenBytes(const QString& name) const;
+    void rememberBytes(const QString& name, const QByteArray& bytes);
+    // The interpreter's messages that came while a file question was open,
+    // handled once it is closed.
+    void releaseHeldMessages();
     // Before a command discards changed editor text: save, discard or
     // cancel. False when the user cancelled.
     bool askToKeepChanges();
@@ -243,7 +280,11 @@ private:
     std::unique_ptr<InputDialog> inputDialog_;
     std::unique_ptr<AboutDialog> aboutDialog_;
     QString fileName_;
-    LineEnd lineEnd_ = LineEnd::CrLf; // of the file read last; kept across New
+    QString editorFile_;                   // the file the editor's text was loaded from or saved to
+    QHash<QString, QByteArray> filesSeen_; // by absolute path
+    int fileQuestions_ = 0;                // file questions open
+    QList<std::pair<int, unsigned>> heldMessages_; // request, run
+    LineEnd lineEnd_ = LineEnd::CrLf;              // of the file read last; kept across New
     bool closed_ = false;
     bool centred_ = false;
     bool placeRestored_ = false; // the size and place of the last session

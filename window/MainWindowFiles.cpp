@@ -3,32 +3,40 @@
 #include "ConsoleView.h"
 #include "DebugAids.h"
 #include "MainWindow.h"
+#include "StatusBar.h"
 #include "runcontrol/RunControl.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <stdexcept>
+#include <utility>
 
 namespace orvale {
 
 QByteArray MainWindow::editorBytes() const {
-    // Scintilla holds the text as bytes (Latin-1 mode): take them as they are.
+    // Scintilla holds the text as bytes (Latin-1 mode): take them as they
+    // are. Lines the user did not edit keep their own line ends; typed and
+    // pasted line ends are the file's style already (the editor's end mode).
     const long length = editor_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     const auto* text = reinterpret_cast<const char*>(
         editor_->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    // Lines typed or pasted may end differently: the file gets one style.
-    return with_line_ends(QByteArray(text, length), lineEnd_);
+    return QByteArray(text, length);
 }
 
 void MainWindow::setEditorBytes(const QByteArray& bytes) {
-    const QByteArray text = with_line_ends(bytes, lineEnd_);
     editor_->setEolMode(lineEnd_ == LineEnd::Lf   ? QsciScintilla::EolUnix
                         : lineEnd_ == LineEnd::Cr ? QsciScintilla::EolMac
                                                   : QsciScintilla::EolWindows);
+    // Loaded, not edited: no line of it is trimmed later.
+    const TextLoading loading(editor_);
     editor_->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
     if (debug_) debug_->textReplaced(); // markers of the old text would stay on line 1
     editor_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
-                           static_cast<unsigned long>(text.size()), text.constData());
+                           static_cast<unsigned long>(bytes.size()), bytes.constData());
     editor_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     editor_->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
     editor_->setModified(false);
@@ -38,16 +46,150 @@ void MainWindow::updateTitle() {
     setWindowTitle(QStringLiteral("Orvale Simulator - ") + fileName_);
 }
 
-void MainWindow::saveEditorTo(const QString& name) {
-    write_program_file(name, editorBytes());
+namespace {
+
+QString seen_key(const QString& name) {
+    return QFileInfo(name).absoluteFilePath();
+}
+
+// Two names of one file (a relative and an absolute name, a link).
+bool same_file(const QString& a, const QString& b) {
+    const QFileInfo first(a), second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return first.absoluteFilePath() == second.absoluteFilePath();
+}
+
+} // namespace
+
+std::optional<QByteArray> MainWindow::seenBytes(const QString& name) const {
+    const auto found = filesSeen_.constFind(seen_key(name));
+    if (found == filesSeen_.constEnd()) return std::nullopt;
+    return *found;
+}
+
+void MainWindow::rememberBytes(const QString& name, const QByteArray& bytes) {
+    filesSeen_.insert(seen_key(name), bytes);
+}
+
+MainWindow::WriteOutcome MainWindow::writeCurrentFile(FileUse use) {
+    if (fileName_.isEmpty())
+        throw std::runtime_error("Cannot create file. No file name was given.");
+    const QByteArray text = editorBytes();
+    const std::optional<QByteArray> disk = read_existing_file(fileName_);
+    if (disk && *disk == text) {
+        // Nothing to write: the file holds the text already.
+        rememberBytes(fileName_, text);
+        editor_->setModified(false);
+        return WriteOutcome::Written;
+    }
+    const std::optional<QByteArray> seen = seenBytes(fileName_);
+    // The editor holds text that is in no file this window wrote or read
+    // (the empty editor of a fresh start counts as seen).
+    const bool unsaved = text != seen.value_or(QByteArray());
+    if (disk && disk != seen) {
+        // The file holds bytes this window has not seen: changed by another
+        // program, or there before this window read it.
+        if (!unsaved && use == FileUse::Keep) return WriteOutcome::Discarded;
+        if (!unsaved && use == FileUse::Load) {
+            // Nothing of the user's to lose: the file's text is taken.
+            showNotice(QStringLiteral("%1 was changed on disk: its new text is loaded")
+                           .arg(QFileInfo(fileName_).fileName()));
+            return WriteOutcome::TakeDisk;
+        }
+        const WriteOutcome answer = askAboutFileOnDisk(use, seen.has_value());
+        if (answer != WriteOutcome::Written) return answer;
+    }
+    write_program_file(fileName_, text);
+    rememberBytes(fileName_, text);
     editor_->setModified(false);
+    return WriteOutcome::Written;
+}
+
+MainWindow::WriteOutcome MainWindow::askAboutFileOnDisk(FileUse use, bool seenBefore) {
+    const QString name = QFileInfo(fileName_).fileName();
+    QString text = seenBefore
+                       ? QStringLiteral("The file %1 was changed outside the workbench.").arg(name)
+                       : QStringLiteral("The file %1 already exists, and the workbench has not "
+                                        "read it.")
+                             .arg(name);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvale Simulator"), text,
+                    QMessageBox::Cancel, this);
+    QPushButton* overwrite = nullptr;
+    QPushButton* other = nullptr;
+    if (use == FileUse::Keep) {
+        box.setInformativeText(QStringLiteral(
+            "Overwrite replaces it with the editor's text; Discard my text leaves it as it is."));
+        overwrite = box.addButton(QStringLiteral("Overwrite"), QMessageBox::AcceptRole);
+        other = box.addButton(QStringLiteral("Discard my text"), QMessageBox::DestructiveRole);
+    } else {
+        box.setInformativeText(QStringLiteral("Reload takes the text on disk (the editor's "
+                                              "changes are lost); Overwrite replaces it with "
+                                              "the editor's text."));
+        other = box.addButton(QStringLiteral("Reload"), QMessageBox::DestructiveRole);
+        overwrite = box.addButton(QStringLiteral("Overwrite"), QMessageBox::AcceptRole);
+    }
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    // The interpreter's messages wait meanwhile: their end-of-run save must
+    // not ask a second question inside this one.
+    ++fileQuestions_;
+    box.exec();
+    if (--fileQuestions_ == 0) releaseHeldMessages();
+    if (box.clickedButton() == overwrite) return WriteOutcome::Written;
+    if (box.clickedButton() == other)
+        return use == FileUse::Keep ? WriteOutcome::Discarded : WriteOutcome::TakeDisk;
+    return WriteOutcome::Cancelled;
+}
+
+void MainWindow::releaseHeldMessages() {
+    const auto held = std::exchange(heldMessages_, {});
+    for (const auto& [request, run] : held)
+        QCoreApplication::postEvent(this, new InterpreterEvent(request, run));
+}
+
+bool MainWindow::saveForRun(SavePurpose purpose) {
+    return writeCurrentFile(purpose == SavePurpose::Keep ? FileUse::Keep : FileUse::Load) !=
+           WriteOutcome::Cancelled;
+}
+
+bool MainWindow::saveEditorAs(const QString& name) {
+    if (!fileName_.isEmpty() && same_file(name, fileName_)) {
+        switch (writeCurrentFile(FileUse::Save)) {
+        case WriteOutcome::TakeDisk:
+            runControl_->openProgram(); // the file's text, as a fresh Open
+            return false;
+        case WriteOutcome::Cancelled:
+            return false;
+        default:
+            break;
+        }
+    } else {
+        // Another file: its dialog has asked before replacing it.
+        const QByteArray text = editorBytes();
+        if (read_existing_file(name) != text) write_program_file(name, text);
+        rememberBytes(name, text);
+        editor_->setModified(false);
+    }
+    editorFile_ = name;
+    return true;
 }
 
 void MainWindow::loadProgramFile() {
     const QByteArray bytes = read_program_file(fileName_);
-    lineEnd_ = line_end_style(bytes);
+    rememberBytes(fileName_, bytes);
     const QList<int> breakpoints = debug_->breakpointsToKeep(fileName_);
-    setEditorBytes(bytes);
+    if (same_file(editorFile_, fileName_) && bytes == editorBytes()) {
+        // The editor's own text came back (a run saves and loads it): the
+        // undo history, caret, selection and scroll stay; the marks of the
+        // run go as with a new text.
+        debug_->textReplaced();
+        editor_->setModified(false);
+    } else {
+        lineEnd_ = line_end_style(bytes);
+        setEditorBytes(bytes);
+        editorFile_ = fileName_;
+    }
     debug_->restoreBreakpoints(breakpoints);
     updateTitle();
     // The interpreter counts CR characters for line numbers and takes CR as
@@ -68,10 +210,11 @@ bool MainWindow::askToKeepChanges() {
     case QMessageBox::Save:
         if (fileName_.isEmpty()) {
             if (!saveDialog_.choose(this)) return false;
+            if (!saveEditorAs(saveDialog_.fileName)) return false;
             setFileName(saveDialog_.fileName);
+            return true;
         }
-        saveEditorTo(fileName_);
-        return true;
+        return writeCurrentFile(FileUse::Keep) != WriteOutcome::Cancelled;
     case QMessageBox::Discard:
         return true;
     default:
@@ -82,8 +225,9 @@ bool MainWindow::askToKeepChanges() {
 void MainWindow::newFile() {
     // New writes the text to the current file; only without one is it lost.
     if (fileName_.isEmpty() && !askToKeepChanges()) return;
-    runControl_->newProgram(!fileName_.isEmpty());
+    if (!runControl_->newProgram(!fileName_.isEmpty())) return;
     setEditorBytes(QByteArray());
+    editorFile_.clear();
     consoleModel_.console_banner();
     console_->refresh();
     fileName_.clear();
@@ -95,11 +239,17 @@ void MainWindow::openFile() {
     if (!askToKeepChanges()) return;
     openDialog_.fileName = fileName_;
     if (!openDialog_.choose(this)) return;
+    // Read first: a file that cannot be read leaves everything as it was,
+    // the file name included.
+    const QString before = fileName_;
+    read_program_file(openDialog_.fileName);
     fileName_ = openDialog_.fileName;
-    // Read first: a file that cannot be read leaves the editor and the run
-    // as they are.
-    read_program_file(fileName_);
-    runControl_->openProgram();
+    try {
+        runControl_->openProgram();
+    } catch (...) {
+        fileName_ = before;
+        throw;
+    }
     rememberFile(fileName_);
 }
 
@@ -113,10 +263,10 @@ QString with_bas_extension(const QString& name) {
 } // namespace
 
 void MainWindow::saveFile() {
-    if (!saveDialog_.choose(this)) return;
+    if (!saveDialog_.choose(this, with_bas_extension)) return;
     const QString name = with_bas_extension(saveDialog_.fileName);
     saveDialog_.fileName = name;
-    saveEditorTo(name);
+    if (!saveEditorAs(name)) return;
     fileName_ = name;
     updateTitle();
     rememberFile(name);
@@ -124,7 +274,7 @@ void MainWindow::saveFile() {
 
 void MainWindow::saveFileAs() {
     if (!saveDialog_.choose(this)) return;
-    saveEditorTo(saveDialog_.fileName);
+    if (!saveEditorAs(saveDialog_.fileName)) return;
     fileName_ = saveDialog_.fileName;
     rememberFile(fileName_);
 }

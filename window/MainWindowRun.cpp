@@ -18,7 +18,13 @@ bool MainWindow::event(QEvent* event) {
     // Before the type is read: the interpreter thread wrote the whole event.
     mark_received(event);
     if (event->type() == static_cast<QEvent::Type>(WM_INTERPRETER)) {
-        guarded([&] { handleInterpreterMessage(*static_cast<InterpreterEvent*>(event)); });
+        const auto& message = *static_cast<InterpreterEvent*>(event);
+        if (fileQuestions_ > 0) {
+            // Handled once the file question is answered (releaseHeldMessages).
+            heldMessages_.append({message.request, message.run});
+            return true;
+        }
+        guarded([&] { handleInterpreterMessage(message); });
         return true;
     }
     return QMainWindow::event(event);
@@ -97,8 +103,7 @@ void MainWindow::prepareRun(bool step) {
     noteBoardAtStart();
     runControl_->clearError();
     console_->setFocus();
-    if (fileName_.isEmpty() && saveDialog_.choose(this)) {
-        saveEditorTo(saveDialog_.fileName);
+    if (fileName_.isEmpty() && saveDialog_.choose(this) && saveEditorAs(saveDialog_.fileName)) {
         setFileName(saveDialog_.fileName);
         if (step) updateTitle();
     }

@@ -1,9 +1,14 @@
 #include "ProgramFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvale {
 
@@ -47,12 +52,55 @@ QByteArray with_line_ends(const QByteArray& bytes, LineEnd style) {
 }
 
 namespace {
+
 std::runtime_error file_error(const char* what, const QString& name, const QString& reason) {
     return std::runtime_error(QStringLiteral("%1 %2. %3")
                                   .arg(QString::fromLatin1(what), name, reason)
                                   .toLocal8Bit()
                                   .toStdString());
 }
+
+// The system's text for errno `code` ("No space left on device").
+std::runtime_error system_error(const char* what, const QString& name, int code) {
+    return file_error(what, name, qt_error_string(code));
+}
+
+// Writes every byte; 0, or the errno of the write that failed.
+int write_all(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
+// Writes, syncs and closes `fd`; 0, or the errno of the step that failed. A
+// full disk may show only when the data reach it, in fsync or close.
+int write_and_close(int fd, const QByteArray& bytes, bool regular) {
+    int code = write_all(fd, bytes);
+    if (code == 0 && ::fsync(fd) != 0 && regular) code = errno;
+    if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
+    return code;
+}
+
+// Writes the file itself: truncated first, so a failure half-way leaves it cut.
+void write_in_place(const QString& name, const QByteArray& path, const QByteArray& bytes,
+                    bool regular) {
+    // A pipe without a reader fails at once instead of waiting for one.
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | (regular ? 0 : O_NONBLOCK));
+    if (fd < 0) throw system_error("Cannot create file", name, errno);
+    if (const int code = write_and_close(fd, bytes, regular))
+        throw system_error("Cannot write file", name, code);
+}
+
 } // namespace
 
 QByteArray read_program_file(const QString& name) {
@@ -65,13 +113,57 @@ QByteArray read_program_file(const QString& name) {
     return bytes;
 }
 
+std::optional<QByteArray> read_existing_file(const QString& name) {
+    struct stat info {};
+    if (name.isEmpty() || ::stat(QFile::encodeName(name).constData(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return read_program_file(name);
+}
+
 void write_program_file(const QString& name, const QByteArray& bytes) {
     if (name.isEmpty()) throw std::runtime_error("Cannot create file. No file name was given.");
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        throw file_error("Cannot create file", name, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw file_error("Cannot write file", name, file.errorString());
+    // Through a symbolic link to the file it names, so the link stays a link.
+    QString target = name;
+    const QFileInfo link(name);
+    if (link.isSymLink()) target = link.exists() ? link.canonicalFilePath() : link.symLinkTarget();
+    const QByteArray path = QFile::encodeName(target);
+
+    struct stat old {};
+    if (::stat(path.constData(), &old) != 0) {
+        if (errno != ENOENT) throw system_error("Cannot create file", name, errno);
+        // A new file: nothing to keep whole. One that fails half-way goes.
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) throw system_error("Cannot create file", name, errno);
+        if (const int code = write_and_close(fd, bytes, true)) {
+            ::unlink(path.constData());
+            throw system_error("Cannot write file", name, code);
+        }
+        return;
+    }
+    if (S_ISDIR(old.st_mode)) throw system_error("Cannot create file", name, EISDIR);
+    if (!S_ISREG(old.st_mode)) return write_in_place(name, path, bytes, false);
+    // A file the user may not write (read-only) is not replaced.
+    if (::access(path.constData(), W_OK) != 0)
+        throw system_error("Cannot create file", name, errno);
+
+    QByteArray temporary = QFile::encodeName(QFileInfo(target).absolutePath()) + '/' +
+                           QFile::encodeName(QFileInfo(target).fileName()) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        // The folder takes no new file, the file itself is writable.
+        if (errno == EACCES || errno == EPERM) return write_in_place(name, path, bytes, true);
+        throw system_error("Cannot create file", name, errno);
+    }
+    // The new file gets the old one's permissions (and, for root, owner).
+    (void)::fchmod(fd, old.st_mode & 07777);
+    if (::geteuid() == 0) (void)::fchown(fd, old.st_uid, old.st_gid);
+    int code = write_and_close(fd, bytes, true);
+    if (code == 0 && ::rename(temporary.constData(), path.constData()) != 0) code = errno;
+    if (code != 0) {
+        ::unlink(temporary.constData());
+        throw system_error("Cannot write file", name, code);
+    }
 }
 
 } // namespace orvale

@@ -58,8 +58,8 @@ void RunWindowPort::serveWindowJobs() {
     window_.windowThread_.serve();
 }
 
-void RunWindowPort::saveProgram() {
-    window_.saveEditorTo(window_.fileName_);
+bool RunWindowPort::saveProgram(SavePurpose purpose) {
+    return window_.saveForRun(purpose);
 }
 
 void RunWindowPort::loadProgram() {

@@ -32,7 +32,7 @@ public:
     bool takeInputText(std::string& text) override;
 
     void serveWindowJobs() override;
-    void saveProgram() override;
+    bool saveProgram(SavePurpose purpose) override;
     void loadProgram() override;
     void showError() override;
     void selectLines(bool lines) override;

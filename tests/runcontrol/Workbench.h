@@ -14,6 +14,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -148,6 +149,10 @@ inline void chooseFile(const QString& path) {
         // Typed into the name field: selectFile works late, once the dialog
         // has read the folder.
         if (!path.isEmpty()) {
+            // A file selected in the list wins over the typed name unless the
+            // name field has the focus.
+            for (auto* view : dialog->findChildren<QAbstractItemView*>())
+                if (view->selectionModel() != nullptr) view->selectionModel()->clearSelection();
             if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
                 edit->setText(path);
             else

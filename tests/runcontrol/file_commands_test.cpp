@@ -122,19 +122,16 @@ private slots:
         QCOMPARE(bench->form->fileName(), QStringLiteral("NoName.Bas")); // the command stopped
     }
 
-    void readOnlyFolderShowsErrorAndKeepsOldFile() {
+    void readOnlyFolderWritesTheFileInPlace() {
         if (geteuid() == 0) QSKIP("root writes into read-only folders");
         QDir(bench->folder.path()).mkdir("ro");
         const QString name = bench->path("ro/prog.bas");
         writeFile(name, "OLD");
         QFile::setPermissions(bench->path("ro"), QFile::ReadOwner | QFile::ExeOwner);
         bench->typeProgram("NEW");
-        MessageBoxAnswer error;
         chooseFile(name);
-        QTimer::singleShot(0, bench->form.get(),
-                           [this] { probe(bench->form).saveAsAction()->trigger(); });
-        QTRY_VERIFY(error.seen());
-        QCOMPARE(fileBytes(name), QByteArray("OLD"));
+        probe(bench->form).saveAsAction()->trigger();
+        QCOMPARE(fileBytes(name), QByteArray("NEW"));
         QFile::setPermissions(bench->path("ro"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
