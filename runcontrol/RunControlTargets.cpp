@@ -23,8 +23,8 @@ void RunControl::targetPausePoint(Interpreter& interp) {
         return;
     }
     case PauseTargets::Action::Animate: {
-        window_.showCurrentLine(interp.current_line());
         window_.showVariables(interp.variables);
+        window_.showCurrentLine(interp.current_line());
         // Any command (Stop, Reset, an edit, closing) cuts the wait short or
         // is seen at its end.
         std::unique_lock lock(delayMutex_);

@@ -31,6 +31,25 @@
 
 namespace orvale {
 
+namespace {
+bool is_modifier_key(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Orvale Simulator"));
     setFont(sans_font(11));
@@ -64,6 +83,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     statusBar_ = new StatusBar({50, 150, 50}, client);
     statusBar_->setGeometry(0, 424, CLIENT_WIDTH, 19);
+    // Panel 0: where the caret is, as line:column from 1.
+    connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
+        statusBar_->setPanelText(0, QStringLiteral("%1:%2").arg(line + 1).arg(index + 1));
+    });
 
     layout_ = new GrowingLayout(client, QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
     layout_->add(editor_, GrowingLayout::Rule::Editor);
@@ -93,7 +116,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             const QString shown = QString::fromLatin1(text);
             windowThread_.post([bar, shown] { bar->setPanelText(1, shown); });
         });
-    debug_ = std::make_unique<DebugAids>(*this, editor_, toolStrip_, exitAction_);
+    debug_ = std::make_unique<DebugAids>(*this, editor_, exitAction_);
     inputDialog_ = std::make_unique<InputDialog>(this);
     aboutDialog_ = std::make_unique<AboutDialog>(this);
     createEditMenu();
@@ -143,8 +166,12 @@ void MainWindow::createTools(QWidget* client) {
         button->setIconSize(QSize(16, 16));
         button->setToolTip(QString::fromLatin1(tool.hint));
         const auto command = tool.command;
-        connect(button, &QToolButton::clicked, this,
-                [this, command] { guarded([&] { (this->*command)(); }); });
+        connect(button, &QToolButton::clicked, this, [this, command] {
+            guarded([&] {
+                beginCommand();
+                (this->*command)();
+            });
+        });
         *tool.button = button;
     }
 }
@@ -157,8 +184,12 @@ void MainWindow::createMenus() {
         action->setShortcut(shortcut);
         // Window-wide, whichever control has the focus, the editor included.
         action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this,
-                [this, command] { guarded([&] { (this->*command)(); }); });
+        connect(action, &QAction::triggered, this, [this, command] {
+            guarded([&] {
+                beginCommand();
+                (this->*command)();
+            });
+        });
         return action;
     };
     QMenu* file = bar->addMenu(QStringLiteral("File"));
@@ -188,6 +219,7 @@ void MainWindow::showInitialState() {
     consoleModel_.startup_banner(INTERPRETER_VERSION);
     console_->refresh();
     fileName_ = QStringLiteral("NoName.Bas");
+    statusBar_->setPanelText(0, QStringLiteral("1:1"));
     monitor_->start();
 }
 
@@ -200,11 +232,33 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor_->viewport() && takeFileDrop(event)) return true;
+    if (watched == editor_ && event->type() == QEvent::ShortcutOverride &&
+        isWindowShortcut(static_cast<QKeyEvent*>(event))) {
+        // The editor would claim some keys for itself: the command gets them.
+        event->ignore();
+        return true;
+    }
     if (watched == editor_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        guarded([&] { editorKeyPressed(key->key(), key->modifiers()); });
+        // A modifier pressed alone is the start of a shortcut, and a shortcut
+        // is a command: neither is an edit, so a paused run stays paused.
+        if (!is_modifier_key(key->key()) && !isWindowShortcut(key))
+            guarded([&] { editorKeyPressed(key->key(), key->modifiers()); });
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::isWindowShortcut(const QKeyEvent* key) const {
+    const QKeySequence pressed(
+        QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    QList<QAction*> actions = findChildren<QAction*>();
+    actions += editor_->actions();
+    for (const QAction* action : std::as_const(actions)) {
+        if (!action->isEnabled()) continue;
+        for (const QKeySequence& shortcut : action->shortcuts())
+            if (shortcut.count() == 1 && shortcut == pressed) return true;
+    }
+    return false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

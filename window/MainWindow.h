@@ -20,6 +20,7 @@ class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QKeyEvent;
 class QMenu;
 class QFrame;
 class QLabel;
@@ -106,8 +107,20 @@ public:
     void handleInterpreterMessage(const InterpreterEvent& message);
     void showLastError();
     void showCurrentLine(int lineIndex);
+    // The paused run is over: its arrow and its line selection go.
+    void pauseMarksEnded();
     // The current program file into the editor and the interpreter.
     void loadProgramFile();
+
+    // Notices
+    // Status bar panel 2 shows the last error; with none, the latest notice
+    // (a program cut at 9999 characters, a file changed on disk, ...) until
+    // the next command begins.
+    void showNotice(const QString& text);
+    QString notice() const { return notice_; }
+    // Every menu command, tool button and shortcut begins with this: the
+    // notice of the command before goes.
+    void beginCommand();
 
     // Ends the run and the status monitor and releases every worker; the
     // window is not touched by a worker afterwards. Called before the
@@ -149,6 +162,11 @@ private:
     // cancel. False when the user cancelled.
     bool askToKeepChanges();
     void answerInputRequest(int request);
+    // A key in the editor that is a menu or window shortcut (Ctrl+B,
+    // Ctrl+F8, F9, ...): the command's, not an edit.
+    bool isWindowShortcut(const QKeyEvent* key) const;
+    // Panel 2: the error when there is one, else the notice.
+    void showErrorPanel();
 
     // The controls.
     QsciScintilla* editor_; // the BASIC program being edited
@@ -209,6 +227,11 @@ private:
     std::unique_ptr<InputDialog> inputDialog_;
     std::unique_ptr<AboutDialog> aboutDialog_;
     QString fileName_;
+    QString notice_; // shown in panel 2 while there is no error
+    // The selection the last pause made, to take back when the run ends
+    // (a selection the user made since stays).
+    long pauseSelectionStart_ = -1;
+    long pauseSelectionEnd_ = -1;
     LineEnd lineEnd_ = LineEnd::CrLf; // of the file read last; kept across New
     bool closed_ = false;
     bool centred_ = false;

@@ -42,8 +42,12 @@ void MainWindow::createEditMenu() {
         QAction* action = menu->addAction(QString::fromLatin1(text));
         action->setShortcut(shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this,
-                [this, command] { guarded([&] { (this->*command)(); }); });
+        connect(action, &QAction::triggered, this, [this, command] {
+            guarded([&] {
+                beginCommand();
+                (this->*command)();
+            });
+        });
         return action;
     };
     releaseEditorKeys(editor_);

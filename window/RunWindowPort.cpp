@@ -24,20 +24,19 @@ bool RunWindowPort::showCurrentLine(int line) {
 }
 
 void RunWindowPort::showVariables(const Variables& values) {
-    QStringList texts;
-    for (int i = 0; i < VariablesGrid::ROWS; ++i) texts.append(QString::number(values.get(i)));
+    QVector<int> shown(VariablesGrid::ROWS);
+    for (int i = 0; i < VariablesGrid::ROWS; ++i) shown[i] = values.get(i);
     VariablesGrid* grid = window_.variablesGrid_;
-    window_.windowThread_.run([grid, &texts] { grid->showValueTexts(texts); });
+    window_.windowThread_.run([grid, &shown] { grid->showValues(shown); });
 }
 
 void RunWindowPort::clearVariables() {
-    QStringList texts;
-    for (int i = 0; i < VariablesGrid::ROWS; ++i) texts.append(QStringLiteral("0"));
+    const QVector<int> zeros(VariablesGrid::ROWS, 0);
     // Variables cleared by a new run are no change to point out.
     VariablesGrid* grid = window_.variablesGrid_;
     WindowBoard* board = window_.board_.get();
-    window_.windowThread_.run([grid, board, &texts] {
-        grid->showValueTexts(texts);
+    window_.windowThread_.run([grid, board, &zeros] {
+        grid->showValues(zeros);
         grid->clearHighlights();
         board->begin_trace(); // every run begins with clear_variables
     });
@@ -49,6 +48,10 @@ bool RunWindowPort::takeInputText(std::string& text) {
         // The RX bit reads false after every input, accepted or cancelled.
         window_.devices_->clearRxBit();
     });
+}
+
+void RunWindowPort::runEnded() {
+    window_.windowThread_.run([this] { window_.pauseMarksEnded(); });
 }
 
 void RunWindowPort::serveWindowJobs() {
@@ -65,6 +68,10 @@ void RunWindowPort::loadProgram() {
 
 void RunWindowPort::showError() {
     window_.showLastError();
+}
+
+void RunWindowPort::pauseEnded() {
+    window_.pauseMarksEnded();
 }
 
 void RunWindowPort::selectLines(bool lines) {

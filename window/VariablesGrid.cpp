@@ -46,6 +46,7 @@ protected:
             // A conversion error leaves the editor open, as it leaves the
             // key unhandled.
             if (is_enter_key(key) && !guarded([&] { grid_->gridKeyPressed(key); })) return true;
+            if (key == Qt::Key_Escape) grid_->cancelEdit(); // then the editor closes, reverted
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
@@ -103,13 +104,14 @@ namespace {
 const QColor kChangedBackground(255, 255, 128);
 } // namespace
 
-void VariablesGrid::showValueTexts(const QStringList& values) {
+void VariablesGrid::showValues(const QVector<int>& values) {
     for (int row = 0; row < ROWS && row < values.size(); ++row) {
         setCellText(0, row, labelText(row));
         QTableWidgetItem* cell = item(row, 1);
         if (cell == nullptr) continue;
-        const bool changed = cell->text().trimmed() != values[row].trimmed();
-        cell->setText(values[row]);
+        const bool changed = values[row] != shown_[row];
+        shown_[row] = values[row];
+        cell->setText(QString::number(values[row]));
         cell->setData(Qt::BackgroundRole, changed ? QVariant(kChangedBackground) : QVariant());
     }
 }
@@ -124,22 +126,30 @@ bool VariablesGrid::isHighlighted(int row) const {
     return cell != nullptr && cell->data(Qt::BackgroundRole).isValid();
 }
 
+void VariablesGrid::cancelEdit() {
+    grid_edit_text_.clear();
+    edit_cancelled_ = true;
+}
+
 void VariablesGrid::cellTextEdited(int, int row, const QString& value) {
+    edit_cancelled_ = false;
     grid_edit_text_ = value;
     grid_edit_row_ = row;
 }
 
 void VariablesGrid::gridKeyPressed(int key) {
-    if (!is_enter_key(key)) return;
+    if (!is_enter_key(key) || edit_cancelled_) return;
     const QByteArray text = grid_edit_text_.toLatin1();
     const std::string_view trimmed = trim_text(std::string_view(text.constData(), text.size()));
     grid_edit_text_ = QString::fromLatin1(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
     std::int32_t value = 0;
     if (!parse_int32(trimmed, value)) throw ConversionError(invalid_integer_message(trimmed));
     // The low 16 bits, taken as a signed number.
-    if (variables_)
-        variables_->set(grid_edit_row_,
-                        static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
+    const auto stored = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    if (variables_) variables_->set(grid_edit_row_, stored);
+    // What the cell stands for now: the next pause marks it only if the
+    // program changes it.
+    if (grid_edit_row_ >= 0 && grid_edit_row_ < ROWS) shown_[grid_edit_row_] = stored;
 }
 
 void VariablesGrid::keyPressEvent(QKeyEvent* event) {

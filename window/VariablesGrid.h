@@ -3,6 +3,7 @@
 // label column and a value column the user can edit. Enter commits the last
 // edited text to its variable.
 #include <QTableWidget>
+#include <QVector>
 
 #include <cstdint>
 
@@ -24,10 +25,11 @@ public:
     QString cellText(int column, int row) const;
     void setCellText(int column, int row, const QString& text);
 
-    // Both cells of every row: the labels and the given value texts. A value
-    // that differs from the one shown before is highlighted until the next
-    // call, so each pause shows what changed since the last one.
-    void showValueTexts(const QStringList& values);
+    // Both cells of every row: the labels and the values. A value that
+    // differs from the one shown before (or stored from the grid since) is
+    // highlighted until the next call, so each pause shows what changed
+    // since the last one.
+    void showValues(const QVector<int>& values);
     void clearHighlights();
     bool isHighlighted(int row) const;
 
@@ -36,6 +38,10 @@ public:
     // A key went down in the grid or its cell editor: Enter commits.
     // Throws ConversionError when the text is not an integer.
     void gridKeyPressed(int key);
+
+    // Escape in the cell editor: the edit is dropped, and Enter stores
+    // nothing until the next one.
+    void cancelEdit();
 
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
     QString gridEditText() const { return grid_edit_text_; }
@@ -48,6 +54,8 @@ private:
     Variables* variables_ = nullptr;
     QString grid_edit_text_; // the value text the user last typed
     int grid_edit_row_ = 0;  // and its row
+    bool edit_cancelled_ = false;
+    QVector<int> shown_ = QVector<int>(ROWS, 0); // the values the cells stand for
 };
 
 bool is_enter_key(int key);
