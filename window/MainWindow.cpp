@@ -80,6 +80,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     variablesGrid_->setGeometry(4, 20, 101, 397);
     // The value column takes what the fixed column leaves, so nothing is cut.
     variablesGrid_->setColumnWidth(1, 101 - 2 * variablesGrid_->frameWidth() - 51);
+    variablesGrid_->fitFonts();
 
     statusBar_ = new StatusBar({50, 150, 50}, client);
     statusBar_->setGeometry(0, 424, CLIENT_WIDTH, 19);

@@ -2,6 +2,7 @@
 
 #include "ConversionError.h"
 #include "GuardedHandler.h"
+#include "WindowFonts.h"
 #include "interpreter/host.h"
 #include "interpreter/int_text.h"
 
@@ -85,6 +86,33 @@ VariablesGrid::VariablesGrid(QWidget* parent) : QTableWidget(ROWS, 2, parent) {
         setItem(row, 1, new QTableWidgetItem(QString()));
     }
     setCurrentCell(0, 1);
+    fitFonts();
+}
+
+void VariablesGrid::fitFonts() {
+    const QFont labels = labelFont();
+    const QFont values = valueFont();
+    for (int row = 0; row < ROWS; ++row) {
+        item(row, 0)->setFont(labels);
+        item(row, 1)->setFont(values);
+    }
+}
+
+int VariablesGrid::cellTextRoom(int column) const {
+    // A cell's text keeps the style's focus margin and a pixel on either
+    // side, and the grid line takes one.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return columnWidth(column) - 2 * margin - 1;
+}
+
+QFont VariablesGrid::labelFont() const {
+    QStringList labels;
+    for (int row = 0; row < ROWS; ++row) labels << labelText(row);
+    return fitted_font(font(), labels, cellTextRoom(0));
+}
+
+QFont VariablesGrid::valueFont() const {
+    return fitted_font(font(), {widest_value_text(font())}, cellTextRoom(1));
 }
 
 QString VariablesGrid::labelText(int row) {

@@ -22,6 +22,14 @@ public:
 
     // "     %c = " for the row's letter.
     static QString labelText(int row);
+    // The pixels a cell of `column` gives its text, and the fonts that make
+    // every label and every 16-bit value fit there.
+    int cellTextRoom(int column) const;
+    QFont labelFont() const;
+    QFont valueFont() const;
+    // After the columns' widths are set: the label and value cells take
+    // fonts that fit them.
+    void fitFonts();
     QString cellText(int column, int row) const;
     void setCellText(int column, int row, const QString& text);
 

@@ -1,9 +1,15 @@
 #include "WindowFonts.h"
 
 #include <QFontMetrics>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QStyleOptionButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace orvale {
@@ -49,20 +55,113 @@ QFont comic_font(int pixel_height) {
     return named_font({"Comic Sans MS", "DejaVu Sans"}, pixel_height, QFont::SansSerif);
 }
 
-void fit_to_width(QWidget* control, const QString& text, int width) {
-    QFont font = control->font();
-    // Tighter letters first; a narrow face only if that is not enough.
-    for (qreal spacing = 0; spacing >= -1.0; spacing -= 0.25) {
-        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-        if (QFontMetrics(font).horizontalAdvance(text) <= width) {
-            control->setFont(font);
-            return;
+int text_width(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    const QRect ink = metrics.boundingRect(text);
+    return std::max({metrics.horizontalAdvance(text), ink.right() + 1, ink.width()});
+}
+
+QFont fitted_font(const QFont& asked, const QStringList& texts, int width) {
+    auto fits = [&](const QFont& font) {
+        for (const QString& text : texts)
+            if (text_width(font, text) > width) return false;
+        return true;
+    };
+    if (fits(asked)) return asked;
+    const int pixels = asked.pixelSize() > 0 ? asked.pixelSize() : 11;
+    QFont narrow = named_font({"Nimbus Sans Narrow", "DejaVu Sans Condensed", "DejaVu Sans"},
+                              pixels, QFont::SansSerif);
+    narrow.setBold(asked.bold());
+    narrow.setItalic(asked.italic());
+    narrow.setStretch(QFont::Condensed);
+    QFont chosen = asked;
+    for (int size = pixels; size >= std::max(6, pixels - 4); --size) {
+        for (QFont font : {asked, narrow}) {
+            font.setPixelSize(size);
+            for (qreal spacing = 0; spacing >= -1.0; spacing -= 0.25) {
+                font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+                chosen = font;
+                if (fits(font)) return font;
+            }
         }
     }
+    return chosen; // the smallest tried
+}
+
+void fit_to_width(QWidget* control, const QStringList& texts, int width) {
+    const QFont font = fitted_font(control->font(), texts, width);
+    if (font != control->font()) control->setFont(font);
+}
+
+QString widest_value_text(const QFont& font) {
+    const QFontMetrics metrics(font);
+    QChar widest = u'0';
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    return QStringLiteral("-") + QString(5, widest);
+}
+
+int line_edit_text_room(const QLineEdit* field, const QFont& font) {
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    const QRect contents =
+        field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    const QMargins margins = field->textMargins();
+    const QFontMetrics metrics(font);
+    // As QLineEdit places its text: two pixels of margin on either side, one
+    // for the caret, and the font's widest overhangs.
+    return contents.width() - margins.left() - margins.right() - 2 * 2 - 1 -
+           std::max(0, -metrics.minLeftBearing()) - std::max(0, -metrics.minRightBearing());
+}
+
+int button_text_room(const QWidget* button) {
+    const QStyle* style = button->style();
+    if (qobject_cast<const QCheckBox*>(button) != nullptr) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        return button->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, &option, button) -
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, button) - 1;
+    }
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = button->rect();
+    const QRect contents = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    return contents.width() - 2;
+}
+
+void fit_value_field(QLineEdit* field) {
+    const QFont asked = field->font();
+    auto fits = [&](const QFont& font) {
+        return QFontMetrics(font).horizontalAdvance(widest_value_text(font)) <=
+               line_edit_text_room(field, font);
+    };
+    if (fits(asked)) return;
+    const int pixels = asked.pixelSize() > 0 ? asked.pixelSize() : 11;
     QFont narrow = named_font({"Nimbus Sans Narrow", "DejaVu Sans Condensed", "DejaVu Sans"},
-                              font.pixelSize(), QFont::SansSerif);
-    narrow.setBold(font.bold());
-    control->setFont(narrow);
+                              pixels, QFont::SansSerif);
+    narrow.setBold(asked.bold());
+    narrow.setStretch(QFont::Condensed);
+    QFont chosen = asked;
+    for (int size = pixels; size >= std::max(6, pixels - 4); --size) {
+        for (QFont font : {asked, narrow}) {
+            font.setPixelSize(size);
+            for (qreal spacing = 0; spacing >= -1.0; spacing -= 0.25) {
+                font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+                chosen = font;
+                if (fits(font)) {
+                    field->setFont(font);
+                    return;
+                }
+            }
+        }
+    }
+    field->setFont(chosen);
 }
 
 } // namespace orvale
