@@ -32,8 +32,10 @@ QLineEdit* make_field(QWidget* parent, int left, int top, QColor text_colour) {
     QFont bold = sans_font(11);
     bold.setBold(true);
     field->setFont(bold);
-    field->setTextMargins(0, 0, 0, 0);
-    // Any value from -32768 to 32767 shows whole, sign included.
+    // QLineEdit keeps two blank pixels either side of its text; a 40-pixel
+    // field needs one of them for a six-character value. Then any value
+    // from -32768 to 32767 shows whole, sign included.
+    field->setTextMargins(-1, 0, -1, 0);
     fit_value_field(field);
     QPalette colours = field->palette();
     colours.setColor(QPalette::Text, text_colour);

@@ -86,7 +86,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     statusBar_->setGeometry(0, 424, CLIENT_WIDTH, 19);
     // Panel 0: where the caret is, as line:column from 1.
     connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
-        statusBar_->setPanelText(0, QStringLiteral("%1:%2").arg(line + 1).arg(index + 1));
+        const QString where = QStringLiteral("%1:%2").arg(line + 1).arg(index + 1);
+        // A long program's line numbers widen the panel rather than be cut.
+        statusBar_->widenPanel(0, text_width(statusBar_->font(), where) + 7);
+        statusBar_->setPanelText(0, where);
     });
 
     layout_ = new GrowingLayout(client, QSize(CLIENT_WIDTH, CLIENT_HEIGHT));

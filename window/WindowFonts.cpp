@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace orvale {
@@ -56,9 +57,13 @@ QFont comic_font(int pixel_height) {
 }
 
 int text_width(const QFont& font, const QString& text) {
-    const QFontMetrics metrics(font);
-    const QRect ink = metrics.boundingRect(text);
-    return std::max({metrics.horizontalAdvance(text), ink.right() + 1, ink.width()});
+    // Laid out text takes fractional pixels: round up, and keep one more so
+    // that a view that elides at the exact width never does.
+    const QFontMetricsF metrics(font);
+    const QRectF ink = metrics.boundingRect(text);
+    return static_cast<int>(std::ceil(std::max({metrics.horizontalAdvance(text), ink.right(),
+                                                ink.width()}))) +
+           1;
 }
 
 QFont fitted_font(const QFont& asked, const QStringList& texts, int width) {
@@ -113,23 +118,19 @@ int line_edit_text_room(const QLineEdit* field, const QFont& font) {
     const QRect contents =
         field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
     const QMargins margins = field->textMargins();
-    const QFontMetrics metrics(font);
-    // As QLineEdit places its text: two pixels of margin on either side, one
-    // for the caret, and the font's widest overhangs.
-    return contents.width() - margins.left() - margins.right() - 2 * 2 - 1 -
-           std::max(0, -metrics.minLeftBearing()) - std::max(0, -metrics.minRightBearing());
+    // As QLineEdit places its text: two pixels of margin on either side, and
+    // one for the caret after the text.
+    (void)font;
+    return contents.width() - margins.left() - margins.right() - 2 * 2 - 1;
 }
 
 int button_text_room(const QWidget* button) {
     const QStyle* style = button->style();
-    if (qobject_cast<const QCheckBox*>(button) != nullptr) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        return button->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, &option, button) -
-               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, button) - 1;
-    }
     QStyleOptionButton option;
     option.initFrom(button);
+    if (qobject_cast<const QCheckBox*>(button) != nullptr)
+        return button->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, &option, button) -
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, button) - 1;
     option.rect = button->rect();
     const QRect contents = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
     return contents.width() - 2;
@@ -138,7 +139,7 @@ int button_text_room(const QWidget* button) {
 void fit_value_field(QLineEdit* field) {
     const QFont asked = field->font();
     auto fits = [&](const QFont& font) {
-        return QFontMetrics(font).horizontalAdvance(widest_value_text(font)) <=
+        return std::ceil(QFontMetricsF(font).horizontalAdvance(widest_value_text(font))) <=
                line_edit_text_room(field, font);
     };
     if (fits(asked)) return;

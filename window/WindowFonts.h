@@ -32,8 +32,7 @@ inline void fit_to_width(QWidget* control, const QString& text, int width) {
 QString widest_value_text(const QFont& font);
 
 // The room a line edit gives its text in `font` before it scrolls: its
-// width less the frame, the margins it keeps on either side, the caret and
-// the font's overhangs.
+// width less the frame, the margins it keeps on either side and the caret.
 int line_edit_text_room(const QLineEdit* field, const QFont& font);
 
 // The room a push button's or a check box's caption has.

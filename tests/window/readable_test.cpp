@@ -3,6 +3,8 @@
 // bring the clipping back), and the titles the window manager shows.
 #include "MainWindow.h"
 #include "MainWindowProbe.h"
+#include "StatusBar.h"
+#include "interpreter/interpreter.h"
 #include "VariablesGrid.h"
 #include "WindowTestSupport.h"
 
@@ -16,20 +18,23 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 
+#include <cmath>
+
 using namespace orvale;
 
 namespace {
 
-// The pixels a text's ink and advance take.
+// The pixels a text's ink and advance take, fractions rounded up, as the
+// views lay it out before they elide it.
 int widthOf(const QFont& font, const QString& text) {
-    const QFontMetrics metrics(font);
-    const QRect ink = metrics.boundingRect(text);
-    return std::max({metrics.horizontalAdvance(text), ink.right() + 1, ink.width()});
+    const QFontMetricsF metrics(font);
+    const QRectF ink = metrics.boundingRect(text);
+    return static_cast<int>(
+        std::ceil(std::max({metrics.horizontalAdvance(text), ink.right(), ink.width()})));
 }
 
 // The room QLineEdit gives its text before it scrolls it: the style's
-// contents, its text margins, two pixels a side, the caret and the font's
-// overhangs.
+// contents, its text margins, two pixels a side and the caret.
 int lineEditRoom(const QLineEdit* field) {
     QStyleOptionFrame option;
     option.initFrom(field);
@@ -37,9 +42,7 @@ int lineEditRoom(const QLineEdit* field) {
     option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
     const QRect contents =
         field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
-    const QFontMetrics metrics(field->font());
-    return contents.width() - field->textMargins().left() - field->textMargins().right() - 5 -
-           std::max(0, -metrics.minLeftBearing()) - std::max(0, -metrics.minRightBearing());
+    return contents.width() - field->textMargins().left() - field->textMargins().right() - 5;
 }
 
 } // namespace
@@ -98,10 +101,10 @@ private slots:
         DevicePanelProbe board = probe(form->devices());
         for (QLineEdit* field : {board.adc1Field(), board.adc2Field(), board.dacField()}) {
             QCOMPARE(field->size(), QSize(40, 21)); // as designed
-            const QFontMetrics metrics(field->font());
+            const QFontMetricsF metrics(field->font());
             for (const QString& value : {QString("-32768"), QString("-88888"), QString("-00000"),
                                          QString("32767"), QString("-11111")})
-                QVERIFY2(metrics.horizontalAdvance(value) <= lineEditRoom(field),
+                QVERIFY2(std::ceil(metrics.horizontalAdvance(value)) <= lineEditRoom(field),
                          qPrintable(QString("%1: %2 > %3")
                                         .arg(value)
                                         .arg(metrics.horizontalAdvance(value))
@@ -200,6 +203,20 @@ private slots:
                                                  QsciScintillaBase::STYLE_LINENUMBER, number.constData());
         QVERIFY2(width + 2 <= editor->marginWidth(0),
                  qPrintable(QString("%1 takes %2 of %3").arg(QString(number)).arg(width).arg(editor->marginWidth(0))));
+        // And the caret's panel shows the line and column whole.
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        StatusBar* bar = probe(form).statusBar();
+        QTRY_COMPARE(bar->panelText(0), QString("%1:1").arg(lines));
+        QVERIFY(widthOf(bar->font(), bar->panelText(0)) <= bar->textRoom(0));
+    }
+
+    // Every run state's text fits the state panel.
+    void statePanel() {
+        StatusBar* bar = probe(form).statusBar();
+        for (int state = rsIdle; state <= rsModified; ++state) {
+            const QString text = QString::fromLatin1(run_state_text(state));
+            QVERIFY2(widthOf(bar->font(), text) <= bar->textRoom(1), qPrintable(text));
+        }
     }
 };
 
