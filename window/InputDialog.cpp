@@ -160,11 +160,10 @@ void InputDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void InputDialog::closeEvent(QCloseEvent* event) {
-    // Only a result closes the dialog, never the window manager.
-    if (answer_ == InputDialog::NoAnswer)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+    // The window manager's close (Alt+F4: there is no close box) is
+    // "Stop & Exit"; Escape still closes nothing.
+    if (answer_ == InputDialog::NoAnswer && isVisible()) stopAndExit();
+    event->accept();
 }
 
 void InputDialog::reject() {

@@ -16,6 +16,7 @@
 #include "VariablesGrid.h"
 #include "WindowFonts.h"
 #include "WindowBoard.h"
+#include "WindowManagerClose.h"
 #include "WindowSettings.h"
 #include "runcontrol/RunControl.h"
 #include "runcontrol/StatusMonitor.h"
@@ -27,6 +28,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSessionManager>
+#include <QTimer>
 #include <QToolButton>
 
 namespace orvale {
@@ -124,6 +127,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     inputDialog_ = std::make_unique<InputDialog>(this);
     aboutDialog_ = std::make_unique<AboutDialog>(this);
     createEditMenu();
+    // Qt drops the window manager's close request while the input dialog
+    // blocks the window; it is taken from X11's events instead. A session
+    // that ends asks here too.
+    windowManagerClose_ =
+        std::make_unique<WindowManagerClose>(this, [this] { return closeWhileInputWaits(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { closeWhileInputWaits(); });
 
     // As the user left it; the designed size and the screen's centre the
     // first time.

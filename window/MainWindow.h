@@ -43,6 +43,7 @@ class StatusBar;
 class StatusMonitor;
 class VariablesGrid;
 class WindowBoard;
+class WindowManagerClose;
 
 class MainWindow : public QMainWindow {
 public:
@@ -121,6 +122,11 @@ public:
     // Every menu command, tool button and shortcut begins with this: the
     // notice of the command before goes.
     void beginCommand();
+
+    // A close request (the window manager's, a session's end) while the input
+    // dialog waits: the input is cancelled as "Stop & Exit" does, then the
+    // window closes as usual. False when no input dialog is waiting.
+    bool closeWhileInputWaits();
 
     // Ends the run and the status monitor and releases every worker; the
     // window is not touched by a worker afterwards. Called before the
@@ -226,6 +232,7 @@ private:
     std::unique_ptr<DebugAids> debug_; // breakpoints, markers, board trace
     std::unique_ptr<InputDialog> inputDialog_;
     std::unique_ptr<AboutDialog> aboutDialog_;
+    std::unique_ptr<WindowManagerClose> windowManagerClose_;
     QString fileName_;
     QString notice_; // shown in panel 2 while there is no error
     // The selection the last pause made, to take back when the run ends

@@ -11,6 +11,7 @@
 #include "runcontrol/RunControl.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QTimer>
 
 namespace orvale {
 
@@ -159,6 +160,14 @@ void MainWindow::resetAndReload() {
 
 void MainWindow::editorKeyPressed(int, Qt::KeyboardModifiers) {
     runControl_->edited();
+}
+
+bool MainWindow::closeWhileInputWaits() {
+    if (closed_ || !inputDialog_->isVisible()) return false;
+    inputDialog_->stopAndExit();
+    // Once the dialog's loop has returned and the run has its cancel.
+    QTimer::singleShot(0, this, [this] { close(); });
+    return true;
 }
 
 bool MainWindow::confirmClose() {
