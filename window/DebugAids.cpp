@@ -55,8 +55,7 @@ void DebugAids::createActions(QAction* exitAction) {
                                      &DebugAids::toggleBreakpointAtCaret);
     runToCursorAction_ =
         action("Run to cursor", QKeySequence(Qt::CTRL | Qt::Key_F8), &DebugAids::runToCursor);
-    animateAction_ =
-        action("Animate", QKeySequence(Qt::CTRL | Qt::Key_F9), &DebugAids::animate);
+    animateAction_ = action("Animate", QKeySequence(Qt::CTRL | Qt::Key_F9), &DebugAids::animate);
     exportTraceAction_ = action("Export trace...", {}, &DebugAids::exportTrace);
     timelineAction_ = action("Board timeline", {}, &DebugAids::showTimeline);
 

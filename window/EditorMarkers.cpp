@@ -19,9 +19,8 @@ EditorMarkers::EditorMarkers(QsciScintilla* editor)
     // toggles the line's breakpoint.
     editor->setMarginType(SYMBOL_MARGIN, QsciScintilla::SymbolMargin);
     editor->setMarginWidth(SYMBOL_MARGIN, 14);
-    editor->setMarginMarkerMask(SYMBOL_MARGIN,
-                                mask_of(BREAKPOINT) | mask_of(CURRENT_LINE) | mask_of(ERROR_MARK) |
-                                    mask_of(CUT_MARK));
+    editor->setMarginMarkerMask(SYMBOL_MARGIN, mask_of(BREAKPOINT) | mask_of(CURRENT_LINE) |
+                                                   mask_of(ERROR_MARK) | mask_of(CUT_MARK));
     editor->setMarginSensitivity(0, true);
     editor->setMarginSensitivity(SYMBOL_MARGIN, true);
 

@@ -59,8 +59,8 @@ void FontZoom::updateGutter() {
     gutterDigits_ = digitsFor(editor_->lines());
     // The editor's zoom adds a point to every font of it, the margin's too.
     QFont font = fixedsys_font();
-    font.setPixelSize(std::max(4, static_cast<int>(std::lround(font.pixelSize() +
-                                                               steps_ * PIXELS_PER_STEP))));
+    font.setPixelSize(
+        std::max(4, static_cast<int>(std::lround(font.pixelSize() + steps_ * PIXELS_PER_STEP))));
     const int digits = QFontMetrics(font).horizontalAdvance(QString(gutterDigits_, u'9'));
     editor_->setMarginWidth(0, digits + static_cast<int>(std::lround(8 * scale(steps_))));
 }

@@ -58,7 +58,8 @@ void MainWindow::loadProgramFile() {
     runControl_->loadProgram(program.constData(), static_cast<std::size_t>(program.size()));
     // Only the first PROG_SIZE characters of that text run: say so, and
     // mark the line where the rest is cut off.
-    const ProgramCut cut = program_cut(program.constData(), static_cast<std::size_t>(program.size()));
+    const ProgramCut cut =
+        program_cut(program.constData(), static_cast<std::size_t>(program.size()));
     debug_->markers().clearCut();
     if (cut.cut) {
         debug_->markers().showCut(cut.line - 1);

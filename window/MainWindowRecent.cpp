@@ -60,13 +60,12 @@ void MainWindow::createFileMenuExtras(QMenu* file, QAction* before) {
                                                   QDir::Name | QDir::IgnoreCase);
     for (const QString& name : examples) {
         const QString path = QDir(folder).filePath(name);
-        connect(examplesMenu_->addAction(name), &QAction::triggered, this,
-                [this, path] {
-                    guarded([&] {
-                        beginCommand();
-                        openExample(path);
-                    });
-                });
+        connect(examplesMenu_->addAction(name), &QAction::triggered, this, [this, path] {
+            guarded([&] {
+                beginCommand();
+                openExample(path);
+            });
+        });
     }
     examplesMenu_->setEnabled(!examples.isEmpty());
     setAcceptDrops(true);

@@ -61,8 +61,8 @@ int text_width(const QFont& font, const QString& text) {
     // that a view that elides at the exact width never does.
     const QFontMetricsF metrics(font);
     const QRectF ink = metrics.boundingRect(text);
-    return static_cast<int>(std::ceil(std::max({metrics.horizontalAdvance(text), ink.right(),
-                                                ink.width()}))) +
+    return static_cast<int>(
+               std::ceil(std::max({metrics.horizontalAdvance(text), ink.right(), ink.width()}))) +
            1;
 }
 

@@ -31,7 +31,8 @@ WindowManagerClose::WindowManagerClose(QWidget* window, std::function<bool()> bl
     };
     protocolsAtom_ = intern("WM_PROTOCOLS");
     deleteAtom_ = intern("WM_DELETE_WINDOW");
-    if (protocolsAtom_ != 0 && deleteAtom_ != 0) QCoreApplication::instance()->installNativeEventFilter(this);
+    if (protocolsAtom_ != 0 && deleteAtom_ != 0)
+        QCoreApplication::instance()->installNativeEventFilter(this);
 #endif
 }
 

@@ -62,7 +62,8 @@ private slots:
             auto intern = [connection](const char* name) {
                 xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
                     connection,
-                    xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                    xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)),
+                                    name),
                     nullptr);
                 const xcb_atom_t atom = reply != nullptr ? reply->atom : 0;
                 std::free(reply);

@@ -203,7 +203,8 @@ private slots:
         for (QAction* menu : bench->form->menuBar()->actions())
             if (menu->text() == "Debug") inDebugMenu = menu->menu()->actions().contains(animate);
         QVERIFY(inDebugMenu);
-        const QList<QToolButton*> buttons = probe(bench->form).toolStrip()->findChildren<QToolButton*>();
+        const QList<QToolButton*> buttons =
+            probe(bench->form).toolStrip()->findChildren<QToolButton*>();
         QCOMPARE(buttons.size(), 7);
         QList<int> tops;
         for (QToolButton* button : buttons) tops << button->y();
@@ -262,8 +263,7 @@ private slots:
         QTest::addColumn<QByteArray>("program");
         QTest::addColumn<QString>("endedBy");
         QTest::newRow("an error") << QByteArray("A=5\r\nB=6\r\nC=B/0\r\nD=1\r\nEND") << "error";
-        QTest::newRow("New") << QByteArray("A=5\r\nB=6\r\nPRINT 1\r\n10 C=C+1\r\nGOTO 10")
-                             << "new";
+        QTest::newRow("New") << QByteArray("A=5\r\nB=6\r\nPRINT 1\r\n10 C=C+1\r\nGOTO 10") << "new";
         QTest::newRow("an edit") << QByteArray("A=5\r\nB=6\r\nPRINT 1\r\n10 C=C+1\r\nGOTO 10")
                                  << "edit";
     }

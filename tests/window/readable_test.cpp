@@ -57,8 +57,10 @@ class ReadableTest : public QObject {
     void checkLabel(const QLabel* label) {
         const int text = widthOf(label->font(), label->text());
         QVERIFY2(text <= label->contentsRect().width(),
-                 qPrintable(QString("'%1': %2 > %3").arg(label->text()).arg(text).arg(
-                     label->contentsRect().width())));
+                 qPrintable(QString("'%1': %2 > %3")
+                                .arg(label->text())
+                                .arg(text)
+                                .arg(label->contentsRect().width())));
         const auto* panel = qobject_cast<const QFrame*>(label->parentWidget());
         if (panel == nullptr) return;
         const int inner = panel->width() - panel->frameWidth();
@@ -90,7 +92,8 @@ private slots:
         QCheckBox* rx = probe(form->devices()).rxBox();
         QStyleOptionButton option;
         option.initFrom(rx);
-        const int room = rx->width() - rx->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, rx) -
+        const int room = rx->width() -
+                         rx->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, rx) -
                          rx->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, rx);
         QVERIFY(widthOf(rx->font(), rx->text()) <= room);
     }
@@ -117,7 +120,8 @@ private slots:
     // cells, and are not elided.
     void gridCells() {
         VariablesGrid* grid = probe(form).variablesGrid();
-        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const int margin =
+            grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
         for (int row = 0; row < VariablesGrid::ROWS; ++row) {
             const QTableWidgetItem* label = grid->item(row, 0);
             QVERIFY2(widthOf(label->font(), label->text()) <= grid->columnWidth(0) - 2 * margin - 1,
@@ -139,13 +143,16 @@ private slots:
         });
         probe(form).aboutAction()->trigger();
         QCOMPARE(about.windowTitle(), QString("About Orvale Simulator"));
-        for (QLabel* label : {probe(about).simulatorVersionLabel(), probe(about).interpreterVersionLabel()}) {
+        for (QLabel* label :
+             {probe(about).simulatorVersionLabel(), probe(about).interpreterVersionLabel()}) {
             QVERIFY2(widthOf(label->font(), label->text()) <= label->contentsRect().width(),
                      qPrintable(label->text()));
             QVERIFY(label->x() > 4 && label->geometry().right() < 4 + 373 - 1);
         }
-        QCOMPARE(probe(about).simulatorVersionLabel()->text(), QString(" Orvale Simulator Ver.1.2 "));
-        QCOMPARE(probe(about).interpreterVersionLabel()->text(), QString(" Interpreter version 1.5A "));
+        QCOMPARE(probe(about).simulatorVersionLabel()->text(),
+                 QString(" Orvale Simulator Ver.1.2 "));
+        QCOMPARE(probe(about).interpreterVersionLabel()->text(),
+                 QString(" Interpreter version 1.5A "));
         QPushButton* ok = probe(about).okButton();
         QVERIFY(widthOf(ok->font(), ok->text()) <= ok->width() - 4);
     }
@@ -197,12 +204,16 @@ private slots:
         QCOMPARE(editor->lines(), lines);
         editor->setFocus();
         for (int i = 0; i < std::abs(zoomSteps); ++i)
-            QTest::keyClick(editor, zoomSteps > 0 ? Qt::Key_Plus : Qt::Key_Minus, Qt::ControlModifier);
+            QTest::keyClick(editor, zoomSteps > 0 ? Qt::Key_Plus : Qt::Key_Minus,
+                            Qt::ControlModifier);
         const QByteArray number = QByteArray::number(std::max(lines, 100));
-        const long width = editor->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
-                                                 QsciScintillaBase::STYLE_LINENUMBER, number.constData());
-        QVERIFY2(width + 2 <= editor->marginWidth(0),
-                 qPrintable(QString("%1 takes %2 of %3").arg(QString(number)).arg(width).arg(editor->marginWidth(0))));
+        const long width =
+            editor->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
+                                  QsciScintillaBase::STYLE_LINENUMBER, number.constData());
+        QVERIFY2(width + 2 <= editor->marginWidth(0), qPrintable(QString("%1 takes %2 of %3")
+                                                                     .arg(QString(number))
+                                                                     .arg(width)
+                                                                     .arg(editor->marginWidth(0))));
         // And the caret's panel shows the line and column whole.
         QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
         StatusBar* bar = probe(form).statusBar();
