@@ -45,8 +45,9 @@ private slots:
     // copies them.
     void mouseSelectsLines() {
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, rowCentre(1));
-        QMouseEvent move(QEvent::MouseMove, rowCentre(2), view->viewport()->mapToGlobal(rowCentre(2)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, rowCentre(2),
+                         view->viewport()->mapToGlobal(rowCentre(2)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &move);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, rowCentre(2));
         QCOMPARE(view->selectedText(), QString("two\nthree\n"));
