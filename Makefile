@@ -4,7 +4,7 @@
 
 PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev libqscintilla2-qt6-dev libgl-dev fonts-dejavu-core \
-            xvfb xauth clang-format-14
+            libxcb1-dev xvfb xauth clang-format-14
 # What builds and checks the Debian package: the manual pages' converter, the
 # distribution's checkers, and the package tools. Installed for the targets
 # that build the package (`make package`, and `make test`, which ends with it).

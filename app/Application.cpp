@@ -6,7 +6,9 @@ namespace orvale {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("orvale"));
-    setApplicationDisplayName(QStringLiteral("Orvale Simulator"));
+    // No display name: Qt would append it to every window title the window
+    // manager shows ("Orvale Simulator - x.bas — Orvale Simulator"), and the
+    // titles are exactly "Orvale Simulator - x.bas" and "Input".
     // The installed desktop entry's name, so the shell matches the window to it.
     setDesktopFileName(QStringLiteral("example.orvale.Simulator"));
 }

@@ -58,10 +58,13 @@ void RunControl::pause_point(Interpreter& interp) {
     std::atomic<TRunState>& run_state = interp.RunState;
     TRunState seen = run_state.load();
     while (seen == rsStepRequest || seen == rsStopRequest) {
-        // The grid before the arrow: whoever sees the arrow on a line sees
-        // the values at that line too.
+        // The grid first: once the arrow shows the line, the grid shows the
+        // values there.
         window_.showVariables(interp.variables);
         window_.showCurrentLine(interp.current_line());
+        // A pause ends a run to cursor and slow motion: the next Run goes at
+        // full speed.
+        targets_.run_ended();
         // Reset before publishing rsStopped: a command that sees rsStopped
         // and sets the resume event is never lost.
         resume_.reset();
@@ -97,6 +100,7 @@ void RunControl::pause_point(Interpreter& interp) {
 void RunControl::program_finished(Interpreter& interp) {
     window_.postMessage(ReqFinished, threadRunId_);
     window_.showVariables(interp.variables);
+    finalValuesShown_ = true;
 }
 
 void RunControl::error_reported(Interpreter&) {
@@ -129,6 +133,7 @@ void RunControl::threadMain() {
     int most = mostAlive_.load();
     while (alive > most && !mostAlive_.compare_exchange_weak(most, alive)) {
     }
+    finalValuesShown_ = false;
     try {
         if (resumeNext_)
             run_with_large_stack([this] { interp_.resume_program(); });
@@ -140,6 +145,10 @@ void RunControl::threadMain() {
         window_.postMessage(ReqFinished, threadRunId_);
     }
     targets_.run_ended();
+    // However the run ended (an error, Stop, Reset, an edit), the grid shows
+    // the values it ended with, and no mark of a pause stays.
+    if (!finalValuesShown_) window_.showVariables(interp_.variables);
+    window_.runEnded();
     aliveCount_.fetch_sub(1);
     std::lock_guard lock(aliveMutex_);
     alive_ = false;
@@ -204,12 +213,13 @@ void RunControl::stop() {
     if (state() != rsRunning) return;
     request(rsStopRequest);
     wait(STOP_GRACE);
-    endUnlessStopped();
+    if (endUnlessStopped() != rsStopped) window_.pauseEnded();
 }
 
 void RunControl::resetAndReload() {
     const TRunState now = state();
     if (now != rsStopped && now != rsModified) return;
+    window_.pauseEnded();
     request(rsResetRequest);
     wait(RESET_GRACE);
     saveAndReload();
@@ -218,11 +228,13 @@ void RunControl::resetAndReload() {
 void RunControl::edited() {
     if (state() == rsModified) return;
     clearError();
+    window_.pauseEnded();
     window_.selectLines(false);
     request(rsModified);
 }
 
 bool RunControl::newProgram(bool saveFirst) {
+    window_.pauseEnded();
     request(rsResetRequest);
     wait(RESET_GRACE);
     endRun(); // New always ends the run
@@ -248,6 +260,7 @@ bool RunControl::newProgram(bool saveFirst) {
 
 void RunControl::openProgram() {
     // A run under way ends before the program is replaced, as with New.
+    window_.pauseEnded();
     if (runAlive()) {
         request(rsResetRequest);
         endRun();
@@ -267,11 +280,13 @@ void RunControl::close() {
 }
 
 void RunControl::runFinished() {
+    window_.pauseEnded();
     interp_.RunState.store(rsIdle);
     saveAndReload();
 }
 
 void RunControl::runFailed() {
+    window_.pauseEnded();
     window_.showError();
     if (interp_.LastError.load() != ERR_NONE) interp_.RunState.store(rsReset);
 }

@@ -230,7 +230,8 @@ private:
     std::mutex delayMutex_;
     std::condition_variable delayWake_;
 
-    char replyBuffer_[80]{}; // the last line reply: at most 79 characters and a zero
+    bool finalValuesShown_ = false; // interpreter thread: the end showed the values
+    char replyBuffer_[80]{};        // the last line reply: at most 79 characters and a zero
 
     std::atomic<int> threadsStarted_{0};
     std::atomic<int> aliveCount_{0};

@@ -34,6 +34,8 @@ public:
     // The answer left in the input dialog's field, as 8-bit text; clears the
     // RX bit check box.
     virtual bool takeInputText(std::string& text) = 0;
+    // The run's thread is about to end: no pause of it is left to mark.
+    virtual void runEnded() {}
 
     // --- window thread ---
     // Carries out the hand-overs the interpreter thread is waiting for, and
@@ -51,6 +53,9 @@ public:
     // Whole-line selections while a run marks its line, character
     // selections while the user edits.
     virtual void selectLines(bool lines) = 0;
+    // The run that marked its line is over (an edit, Reset, New, Open, an
+    // error, its end): the arrow and the pause's line selection go.
+    virtual void pauseEnded() {}
 };
 
 } // namespace orvale

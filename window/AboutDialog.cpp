@@ -4,6 +4,9 @@
 #include "WindowFonts.h"
 
 #include <QFrame>
+
+#include <algorithm>
+#include <utility>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,7 +29,7 @@ const char* const kCredits = "Orvale Simulator\n"
 } // namespace
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QString());
+    setWindowTitle(QStringLiteral("About Orvale Simulator"));
     // Single border, not resizable, no border icons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
@@ -70,6 +73,17 @@ void AboutDialog::showEvent(QShowEvent* event) {
 void AboutDialog::showVersions(const QString& simulator, const QString& interpreter) {
     simulatorVersionLabel_->setText(simulator);
     interpreterVersionLabel_->setText(interpreter);
+    // A line wider than its designed label grows about the same centre, up
+    // to the frame; only then does its font narrow.
+    const QRect inside = frame_->geometry().adjusted(4, 0, -4, 0);
+    for (auto [label, designed] : {std::pair{simulatorVersionLabel_, QRect(80, 16, 235, 21)},
+                                   std::pair{interpreterVersionLabel_, QRect(128, 48, 133, 13)}}) {
+        const int needed = text_width(label->font(), label->text()) + 2;
+        const int width = std::clamp(needed, designed.width(), inside.width());
+        label->setGeometry(designed.center().x() - width / 2, designed.y(), width,
+                           designed.height());
+        fit_to_width(label, label->text(), width - 2);
+    }
 }
 
 } // namespace orvale

@@ -1,14 +1,23 @@
 #include "ConsoleView.h"
 
+#include "FileDialogs.h"
+#include "GuardedHandler.h"
 #include "ThreadAnnotations.h"
 #include "WindowFonts.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSaveFile>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace orvale {
 
@@ -40,6 +49,19 @@ ConsoleView::ConsoleView(ConsoleModel& model, QWidget* parent)
     viewport()->setAutoFillBackground(true);
     deferred_refresh_.setSingleShot(true);
     QObject::connect(&deferred_refresh_, &QTimer::timeout, this, [this] { refresh(); });
+    // Copy and Select all act where the console has the focus.
+    copyAction_ = new QAction(QStringLiteral("Copy"), this);
+    copyAction_->setShortcut(QKeySequence::Copy);
+    copyAction_->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(copyAction_, &QAction::triggered, this, [this] { copy(); });
+    selectAllAction_ = new QAction(QStringLiteral("Select all"), this);
+    selectAllAction_->setShortcut(QKeySequence::SelectAll);
+    selectAllAction_->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(selectAllAction_, &QAction::triggered, this, [this] { selectAll(); });
+    saveOutputAction_ = new QAction(QStringLiteral("Save output as..."), this);
+    QObject::connect(saveOutputAction_, &QAction::triggered, this,
+                     [this] { guarded([this] { saveOutputAs(); }); });
+    addActions({copyAction_, selectAllAction_});
     model_.set_change_notice([this] {
         auto* event = new QEvent(refresh_event_type());
         mark_posted(event);
@@ -91,6 +113,8 @@ void ConsoleView::refresh() {
     if (!changes.rebuild && changes.first >= changes.count && changes.count == shown_count_ &&
         changes.dropped == shown_dropped_)
         return;
+    // Lines dropped or the console cleared: the selected lines are gone.
+    if (changes.rebuild || changes.dropped != shown_dropped_) anchor_ = caret_ = -1;
     shown_count_ = changes.count;
     shown_dropped_ = changes.dropped;
     updateRange();
@@ -132,10 +156,20 @@ void ConsoleView::paintEvent(QPaintEvent*) {
     if (first >= shown_count_ || rows == 0) return;
     const std::vector<std::string> texts =
         model_.lines(first, std::min(rows, shown_count_ - first));
+    const long low = std::min(anchor_, caret_), high = std::max(anchor_, caret_);
+    long line = static_cast<long>(first);
     for (const std::string& text : texts) {
+        const bool selected = anchor_ >= 0 && line >= low && line <= high;
+        if (selected) {
+            painter.fillRect(0, y - ascent, viewport()->width(), height,
+                             palette().color(QPalette::Highlight));
+            painter.setPen(palette().color(QPalette::HighlightedText));
+        }
         painter.drawText(MARGIN, y,
                          QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        if (selected) painter.setPen(palette().color(QPalette::Text));
         y += height;
+        ++line;
     }
 }
 
@@ -155,8 +189,115 @@ void ConsoleView::changeEvent(QEvent* event) {
     viewport()->update();
 }
 
+long ConsoleView::lineAt(int y) const {
+    const long row = verticalScrollBar()->value() + (y - MARGIN) / lineHeight();
+    const long line = row - static_cast<long>(noticeRows());
+    return std::clamp<long>(line, 0, std::max<long>(0, static_cast<long>(shown_count_) - 1));
+}
+
+void ConsoleView::ensureLineVisible(long line) {
+    QScrollBar* bar = verticalScrollBar();
+    const long row = line + static_cast<long>(noticeRows());
+    if (row < bar->value()) bar->setValue(static_cast<int>(row));
+    if (row >= bar->value() + fullRows()) bar->setValue(static_cast<int>(row - fullRows() + 1));
+}
+
+void ConsoleView::extendSelectionTo(long line) {
+    if (shown_count_ == 0) return;
+    line = std::clamp<long>(line, 0, static_cast<long>(shown_count_) - 1);
+    if (anchor_ < 0) anchor_ = line;
+    caret_ = line;
+    ensureLineVisible(line);
+    viewport()->update();
+}
+
+void ConsoleView::selectAll() {
+    if (shown_count_ == 0) return;
+    anchor_ = 0;
+    caret_ = static_cast<long>(shown_count_) - 1;
+    viewport()->update();
+}
+
+QString ConsoleView::selectedText() const {
+    if (anchor_ < 0) return {};
+    const long low = std::min(anchor_, caret_), high = std::max(anchor_, caret_);
+    QString text;
+    for (const std::string& line :
+         model_.lines(static_cast<std::size_t>(low), static_cast<std::size_t>(high - low + 1)))
+        text += QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())) + u'\n';
+    return text;
+}
+
+void ConsoleView::copy() const {
+    if (hasSelection()) QApplication::clipboard()->setText(selectedText());
+}
+
+QByteArray ConsoleView::outputBytes() const {
+    QByteArray bytes;
+    for (const std::string& line : model_.lines(0, shown_count_))
+        bytes.append(line.data(), static_cast<qsizetype>(line.size())).append('\n');
+    return bytes;
+}
+
+void ConsoleView::saveOutputAs() {
+    FileDialog dialog(FileDialog::Save, QStringLiteral("Text files|*.txt|All files|*.*"));
+    if (!dialog.choose(this)) return;
+    saveOutputTo(dialog.fileName);
+}
+
+void ConsoleView::saveOutputTo(const QString& path) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(outputBytes()) < 0 || !file.commit())
+        throw std::runtime_error("Cannot write the output to " + path.toStdString() + ": " +
+                                 file.errorString().toStdString());
+}
+
+void ConsoleView::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton) {
+        const long line = lineAt(static_cast<int>(event->position().y()));
+        if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = -1;
+        extendSelectionTo(line);
+        return;
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void ConsoleView::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        extendSelectionTo(lineAt(static_cast<int>(event->position().y())));
+        return;
+    }
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void ConsoleView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    copyAction_->setEnabled(hasSelection());
+    menu.addActions({copyAction_, selectAllAction_});
+    menu.addSeparator();
+    menu.addAction(saveOutputAction_);
+    menu.exec(event->globalPos());
+    copyAction_->setEnabled(true);
+}
+
 void ConsoleView::keyPressEvent(QKeyEvent* event) {
-    // A read-only memo: the keys only move the view.
+    // Shift with the arrows and page keys selects whole lines, from the
+    // line being written when nothing is selected yet.
+    if (event->modifiers() & Qt::ShiftModifier) {
+        const long from = anchor_ >= 0 ? caret_ : static_cast<long>(shown_count_) - 1;
+        long to = -2;
+        if (event->key() == Qt::Key_Up) to = from - (anchor_ >= 0 ? 1 : 0);
+        if (event->key() == Qt::Key_Down) to = from + 1;
+        if (event->key() == Qt::Key_PageUp) to = from - fullRows();
+        if (event->key() == Qt::Key_PageDown) to = from + fullRows();
+        if (to != -2) {
+            extendSelectionTo(to);
+            event->accept();
+            return;
+        }
+    }
+    // A read-only memo: the other keys only move the view.
     QScrollBar* bar = verticalScrollBar();
     switch (event->key()) {
     case Qt::Key_Up:

@@ -10,6 +10,7 @@
 #include "ConsoleModel.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
@@ -31,12 +32,28 @@ public:
     // The notice drawn above the first line, empty when no line was dropped.
     QString droppedNotice() const;
 
+    // The selection: whole lines, made with the mouse or Shift+arrows.
+    bool hasSelection() const { return anchor_ >= 0; }
+    QString selectedText() const; // its lines, each ended by a line feed
+    void selectAll();
+    void copy() const; // to the clipboard
+    // Every line of the console as text, as Save output as... writes it.
+    QByteArray outputBytes() const;
+    void saveOutputAs();
+    void saveOutputTo(const QString& path) const;
+    QAction* copyAction() const { return copyAction_; }
+    QAction* selectAllAction() const { return selectAllAction_; }
+    QAction* saveOutputAction() const { return saveOutputAction_; }
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override; // a zoomed font changes the rows
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     int lineHeight() const;
@@ -44,7 +61,17 @@ private:
     void updateRange();
     std::size_t noticeRows() const { return shown_dropped_ > 0 ? 1 : 0; }
 
+    // The console line at a point of the viewport (clamped to the lines).
+    long lineAt(int y) const;
+    void extendSelectionTo(long line);
+    void ensureLineVisible(long line);
+
     ConsoleModel& model_;
+    long anchor_ = -1; // where the selection began, -1 for none
+    long caret_ = -1;  // where it ends
+    QAction* copyAction_;
+    QAction* selectAllAction_;
+    QAction* saveOutputAction_;
     std::size_t shown_count_ = 0;
     std::size_t shown_dropped_ = 0;
     QElapsedTimer since_refresh_;

@@ -9,11 +9,8 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
-#include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QToolButton>
 
 #include <fstream>
 #include <stdexcept>
@@ -28,49 +25,37 @@ QMenu* menu_titled(QMenuBar* bar, const QString& title) {
     return nullptr;
 }
 
-// Slow motion: three green arrows, faint to full, 16 x 11.
-QPixmap animate_picture() {
-    QPixmap picture(16, 11);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 3; ++i) {
-        p.setBrush(QColor(0, 160, 0, 90 + 80 * i));
-        const double x = 1 + 5 * i;
-        p.drawPolygon(QPolygonF({{x, 1}, {x + 5, 5.5}, {x, 10}}));
-    }
-    return picture;
-}
-
 } // namespace
 
-DebugAids::DebugAids(MainWindow& form, QsciScintilla* editor, QWidget* toolStrip,
-                     QAction* exitAction)
+DebugAids::DebugAids(MainWindow& form, QsciScintilla* editor, QAction* exitAction)
     : form_(form), editor_(editor), markers_(new EditorMarkers(editor)) {
     markers_->breakpointsChanged = [this] { syncBreakpoints(); };
     form_.board().set_board_trace(&trace_);
-    createActions(toolStrip, exitAction);
+    createActions(exitAction);
 }
 
 DebugAids::~DebugAids() {
     form_.board().set_board_trace(nullptr);
 }
 
-void DebugAids::createActions(QWidget* toolStrip, QAction* exitAction) {
+void DebugAids::createActions(QAction* exitAction) {
     auto action = [this](const char* text, QKeySequence shortcut, void (DebugAids::*handler)()) {
         auto* item = new QAction(QString::fromLatin1(text), &form_);
         item->setShortcut(shortcut);
         item->setShortcutContext(Qt::WindowShortcut);
-        QObject::connect(item, &QAction::triggered, &form_,
-                         [this, handler] { guarded([&] { (this->*handler)(); }); });
+        QObject::connect(item, &QAction::triggered, &form_, [this, handler] {
+            guarded([&] {
+                form_.beginCommand();
+                (this->*handler)();
+            });
+        });
         return item;
     };
     toggleBreakpointAction_ = action("Toggle breakpoint", QKeySequence(Qt::CTRL | Qt::Key_B),
                                      &DebugAids::toggleBreakpointAtCaret);
     runToCursorAction_ =
         action("Run to cursor", QKeySequence(Qt::CTRL | Qt::Key_F8), &DebugAids::runToCursor);
-    animateAction_ = action("Animate", {}, &DebugAids::animate);
+    animateAction_ = action("Animate", QKeySequence(Qt::CTRL | Qt::Key_F9), &DebugAids::animate);
     exportTraceAction_ = action("Export trace...", {}, &DebugAids::exportTrace);
     timelineAction_ = action("Board timeline", {}, &DebugAids::showTimeline);
 
@@ -89,17 +74,6 @@ void DebugAids::createActions(QWidget* toolStrip, QAction* exitAction) {
         bar->insertMenu(help->menuAction(), view);
     else
         bar->addMenu(view);
-
-    // The tool strip's one free slot, between Stop and Clear Console.
-    animateButton_ = new QToolButton(toolStrip);
-    animateButton_->setGeometry(8, 177, 24, 15);
-    animateButton_->setAutoRaise(true);
-    animateButton_->setFocusPolicy(Qt::NoFocus);
-    animateButton_->setIcon(QIcon(animate_picture()));
-    animateButton_->setIconSize(QSize(16, 11));
-    animateButton_->setToolTip(QStringLiteral("Animate"));
-    QObject::connect(animateButton_, &QToolButton::clicked, &form_,
-                     [this] { guarded([this] { animate(); }); });
 }
 
 void DebugAids::syncBreakpoints() {
@@ -125,9 +99,10 @@ void DebugAids::armAnimate(bool on) {
 void DebugAids::runWith(void (DebugAids::*arm)(bool), bool on) {
     (this->*arm)(on);
     form_.run();
-    // Run did nothing (no program, or a state it ignores) and no run is left
-    // to carry the target: drop it, or a later plain Run would honour it.
-    if (!form_.runControl().runAlive()) (this->*arm)(false);
+    // Run started or resumed no run (no program, or a state it ignores): drop
+    // the target, or a later plain Run would honour it.
+    if (!form_.runControl().runAlive() || form_.runControl().state() != rsRunning)
+        (this->*arm)(false);
 }
 
 void DebugAids::runToCursor() {

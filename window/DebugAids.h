@@ -12,8 +12,6 @@
 #include <memory>
 
 class QAction;
-class QToolButton;
-class QWidget;
 class QsciScintilla;
 
 namespace orvale {
@@ -23,9 +21,8 @@ class MainWindow;
 
 class DebugAids {
 public:
-    // Adds its menu items and its tool button to the window's menus and
-    // tool strip.
-    DebugAids(MainWindow& form, QsciScintilla* editor, QWidget* toolStrip, QAction* exitAction);
+    // Adds its menu items to the window's menus.
+    DebugAids(MainWindow& form, QsciScintilla* editor, QAction* exitAction);
     ~DebugAids();
 
     EditorMarkers& markers() { return *markers_; }
@@ -35,7 +32,7 @@ public:
     // Commands.
     void toggleBreakpointAtCaret(); // Ctrl+B
     void runToCursor();             // Ctrl+F8
-    void animate();                 // Animate
+    void animate();                 // Animate (Ctrl+F9)
     void exportTrace();             // File > Export trace...
     void exportTraceTo(const QString& path);
     void showTimeline(); // View > Board timeline
@@ -59,9 +56,8 @@ private:
     QAction* animateAction_;
     QAction* exportTraceAction_;
     QAction* timelineAction_;
-    QToolButton* animateButton_;
 
-    void createActions(QWidget* toolStrip, QAction* exitAction);
+    void createActions(QAction* exitAction);
     void syncBreakpoints();
     // Runs with `arm` set on the run control; a command that started or
     // resumed no run leaves nothing armed.

@@ -9,16 +9,20 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace orvale {
 
 namespace {
 
 QLabel* make_label(QWidget* parent, const QString& text, int left, int top) {
     auto* label = new QLabel(text, parent);
-    // Up to the panel's inner edge, never over its border.
-    fit_to_width(label, text, parent->width() - left - 2);
+    // Up to the panel's inner edge with a gap, never over its border.
+    fit_to_width(label, text, parent->width() - left - 3);
     label->move(left, top);
     label->adjustSize();
+    // Wide enough for the letters' ink too, not only their advance.
+    label->resize(std::max(label->width(), text_width(label->font(), text)), label->height());
     return label;
 }
 
@@ -28,7 +32,11 @@ QLineEdit* make_field(QWidget* parent, int left, int top, QColor text_colour) {
     QFont bold = sans_font(11);
     bold.setBold(true);
     field->setFont(bold);
-    field->setTextMargins(0, 0, 0, 0);
+    // QLineEdit keeps two blank pixels either side of its text; a 40-pixel
+    // field needs one of them for a six-character value. Then any value
+    // from -32768 to 32767 shows whole, sign included.
+    field->setTextMargins(-1, 0, -1, 0);
+    fit_value_field(field);
     QPalette colours = field->palette();
     colours.setColor(QPalette::Text, text_colour);
     field->setPalette(colours);
@@ -109,6 +117,7 @@ DevicePanel::DevicePanel(QWidget* client) {
     rxPanel_ = make_panel(client, 380, 196, 101, 53);
     rxBox_ = new QCheckBox(QStringLiteral("RX bit (126)"), rxPanel_);
     rxBox_->setGeometry(4, 4, 93, 16);
+    fit_to_width(rxBox_, rxBox_->text(), button_text_room(rxBox_));
     QObject::connect(rxBox_, &QCheckBox::toggled, [this](bool ticked) { rxState_.store(ticked); });
 }
 

@@ -19,8 +19,8 @@ EditorMarkers::EditorMarkers(QsciScintilla* editor)
     // toggles the line's breakpoint.
     editor->setMarginType(SYMBOL_MARGIN, QsciScintilla::SymbolMargin);
     editor->setMarginWidth(SYMBOL_MARGIN, 14);
-    editor->setMarginMarkerMask(SYMBOL_MARGIN,
-                                mask_of(BREAKPOINT) | mask_of(CURRENT_LINE) | mask_of(ERROR_MARK));
+    editor->setMarginMarkerMask(SYMBOL_MARGIN, mask_of(BREAKPOINT) | mask_of(CURRENT_LINE) |
+                                                   mask_of(ERROR_MARK) | mask_of(CUT_MARK));
     editor->setMarginSensitivity(0, true);
     editor->setMarginSensitivity(SYMBOL_MARGIN, true);
 
@@ -34,6 +34,11 @@ EditorMarkers::EditorMarkers(QsciScintilla* editor)
     editor->setMarkerForegroundColor(QColor(220, 0, 0), ERROR_MARK);
     editor->markerDefine(QsciScintilla::Background, ERROR_LINE);
     editor->setMarkerBackgroundColor(QColor(90, 0, 0), ERROR_LINE);
+    editor->markerDefine(QsciScintilla::BoxedMinus, CUT_MARK);
+    editor->setMarkerBackgroundColor(QColor(255, 140, 0), CUT_MARK);
+    editor->setMarkerForegroundColor(Qt::black, CUT_MARK);
+    editor->markerDefine(QsciScintilla::Underline, CUT_LINE);
+    editor->setMarkerBackgroundColor(QColor(255, 140, 0), CUT_LINE);
     editor->setAnnotationDisplay(QsciScintilla::AnnotationBoxed);
 
     connect(editor, &QsciScintilla::marginClicked, this,
@@ -125,8 +130,25 @@ QString EditorMarkers::annotation(int line) const {
     return editor_->annotation(line);
 }
 
+void EditorMarkers::showCut(int line) {
+    clearCut();
+    if (line < 0 || line >= editor_->lines()) return;
+    editor_->markerAdd(line, CUT_MARK);
+    editor_->markerAdd(line, CUT_LINE);
+}
+
+void EditorMarkers::clearCut() {
+    editor_->markerDeleteAll(CUT_MARK);
+    editor_->markerDeleteAll(CUT_LINE);
+}
+
+int EditorMarkers::cutLine() const {
+    return editor_->markerFindNext(0, mask_of(CUT_MARK));
+}
+
 void EditorMarkers::clearAll() {
     editor_->markerDeleteAll(BREAKPOINT);
+    clearCut();
     clearCurrentLine();
     clearError();
     breakpoint_count_ = 0;

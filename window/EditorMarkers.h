@@ -17,7 +17,14 @@ namespace orvale {
 class EditorMarkers : public QObject {
 public:
     // Markers 0..24 are free for us; 25..31 belong to folding.
-    enum Marker { BREAKPOINT = 0, CURRENT_LINE = 1, ERROR_MARK = 2, ERROR_LINE = 3 };
+    enum Marker {
+        BREAKPOINT = 0,
+        CURRENT_LINE = 1,
+        ERROR_MARK = 2,
+        ERROR_LINE = 3,
+        CUT_MARK = 4, // the line where a program too long to run whole is cut
+        CUT_LINE = 5,
+    };
     static constexpr int SYMBOL_MARGIN = 1;
 
     explicit EditorMarkers(QsciScintilla* editor);
@@ -40,6 +47,12 @@ public:
     void clearError();
     int errorLine() const; // -1 without an error mark
     QString annotation(int line) const;
+
+    // The line in which the run's text ends (the rest of the program never
+    // runs): a mark in the gutter and a line under the text.
+    void showCut(int line);
+    void clearCut();
+    int cutLine() const; // -1 without the mark
 
     // The editor's text was replaced: every mark goes.
     void clearAll();

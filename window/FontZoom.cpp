@@ -6,6 +6,7 @@
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -19,6 +20,12 @@ constexpr double CONSOLE_PIXELS = 11.0;
 // One point at the 96 dots per inch the pixel heights are given for.
 constexpr double PIXELS_PER_STEP = 96.0 / 72.0;
 
+int digitsFor(int lines) {
+    int digits = 1;
+    for (int n = std::max(lines, 1); n >= 10; n /= 10) ++digits;
+    return std::max(3, digits);
+}
+
 double scale(int steps) {
     return (EDITOR_PIXELS + steps * PIXELS_PER_STEP) / EDITOR_PIXELS;
 }
@@ -31,7 +38,7 @@ void watchWheel(QWidget* widget, QObject* filter) {
 } // namespace
 
 FontZoom::FontZoom(QsciScintilla* editor, QWidget* console)
-    : QObject(editor), editor_(editor), console_(console), gutterWidth_(editor->marginWidth(0)) {
+    : QObject(editor), editor_(editor), console_(console) {
     // The editor's own zoom keys and wheel would leave the console behind:
     // the View menu's keys and this filter serve both.
     for (QsciCommand::Command command : {QsciCommand::ZoomIn, QsciCommand::ZoomOut}) {
@@ -42,6 +49,20 @@ FontZoom::FontZoom(QsciScintilla* editor, QWidget* console)
     }
     watchWheel(editor, this);
     watchWheel(console, this);
+    QObject::connect(editor, &QsciScintilla::linesChanged, this, [this] {
+        if (digitsFor(editor_->lines()) != gutterDigits_) updateGutter();
+    });
+    updateGutter();
+}
+
+void FontZoom::updateGutter() {
+    gutterDigits_ = digitsFor(editor_->lines());
+    // The editor's zoom adds a point to every font of it, the margin's too.
+    QFont font = fixedsys_font();
+    font.setPixelSize(
+        std::max(4, static_cast<int>(std::lround(font.pixelSize() + steps_ * PIXELS_PER_STEP))));
+    const int digits = QFontMetrics(font).horizontalAdvance(QString(gutterDigits_, u'9'));
+    editor_->setMarginWidth(0, digits + static_cast<int>(std::lround(8 * scale(steps_))));
 }
 
 int FontZoom::consolePixels(int steps) {
@@ -54,7 +75,7 @@ void FontZoom::setSteps(int steps) {
     steps_ = steps;
     editor_->zoomTo(steps);
     // The line numbers grow with the text: so does their margin.
-    editor_->setMarginWidth(0, static_cast<int>(std::lround(gutterWidth_ * scale(steps))));
+    updateGutter();
     QFont font = fixedsys_font();
     font.setPixelSize(consolePixels(steps));
     console_->setFont(font);

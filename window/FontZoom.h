@@ -26,6 +26,10 @@ public:
     // The console's font height at a step.
     static int consolePixels(int steps);
 
+    // The line numbers' margin: wide enough for the last line's number (at
+    // least three digits) at the current zoom.
+    void updateGutter();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -33,7 +37,7 @@ private:
     QsciScintilla* editor_;
     QWidget* console_;
     int steps_ = 0;
-    int gutterWidth_; // at step 0
+    int gutterDigits_ = 0; // the digits the margin was last made for
 };
 
 } // namespace orvale

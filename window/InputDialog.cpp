@@ -26,6 +26,14 @@ int typed_character(const QKeyEvent* event) {
     return c <= 0xFF ? c : 0;
 }
 
+QString InputDialog::keyPrompt() {
+    return QStringLiteral("INPUT \"$\" command: Press a key..(Ctrl+C to Exit)");
+}
+
+QString InputDialog::linePrompt() {
+    return QStringLiteral("INPUT command: Enter value!");
+}
+
 InputDialog::InputDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Input"));
     // A dialog border without any border icons: no close box.
@@ -48,6 +56,11 @@ InputDialog::InputDialog(QWidget* parent) : QDialog(parent) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
+    // Each prompt and caption shows whole in its control.
+    fit_to_width(promptLabel_, {keyPrompt(), linePrompt()}, promptLabel_->width() - 2);
+    for (QPushButton* button : {acceptButton_, stopExitButton_})
+        fit_to_width(button, button->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+                     button_text_room(button));
     setTabOrder(answerField_, acceptButton_);
     setTabOrder(acceptButton_, stopExitButton_);
     connect(acceptButton_, &QPushButton::clicked, this, [this] { acceptAnswer(); });
@@ -100,11 +113,11 @@ void InputDialog::prepareForRequest() {
         answerField_->hide();
         acceptButton_->hide();
         stopExitButton_->hide();
-        promptLabel_->setText(QStringLiteral("INPUT \"$\" command: Press a key..(Ctrl+C to Exit)"));
+        promptLabel_->setText(keyPrompt());
         setFocus();
     } else {
         answerField_->show();
-        promptLabel_->setText(QStringLiteral("INPUT command: Enter value!"));
+        promptLabel_->setText(linePrompt());
         acceptButton_->show();
         stopExitButton_->show();
         answerField_->setFocus();
@@ -147,11 +160,10 @@ void InputDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void InputDialog::closeEvent(QCloseEvent* event) {
-    // Only a result closes the dialog, never the window manager.
-    if (answer_ == InputDialog::NoAnswer)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+    // The window manager's close (Alt+F4: there is no close box) is
+    // "Stop & Exit"; Escape still closes nothing.
+    if (answer_ == InputDialog::NoAnswer && isVisible()) stopAndExit();
+    event->accept();
 }
 
 void InputDialog::reject() {

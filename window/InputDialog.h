@@ -28,6 +28,10 @@ public:
     int request() const { return request_; }
     void setRequest(int request) { request_ = request; }
 
+    // The prompts of a key and of a line request.
+    static QString keyPrompt();
+    static QString linePrompt();
+
     // The typed line, or the pressed key.
     QString answerText() const;
     void setAnswerText(const QString& text);

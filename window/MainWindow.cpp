@@ -16,6 +16,7 @@
 #include "VariablesGrid.h"
 #include "WindowFonts.h"
 #include "WindowBoard.h"
+#include "WindowManagerClose.h"
 #include "WindowSettings.h"
 #include "runcontrol/RunControl.h"
 #include "runcontrol/StatusMonitor.h"
@@ -27,9 +28,30 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSessionManager>
+#include <QTimer>
 #include <QToolButton>
 
 namespace orvale {
+
+namespace {
+bool is_modifier_key(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Orvale Simulator"));
@@ -61,9 +83,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     variablesGrid_->setGeometry(4, 20, 101, 397);
     // The value column takes what the fixed column leaves, so nothing is cut.
     variablesGrid_->setColumnWidth(1, 101 - 2 * variablesGrid_->frameWidth() - 51);
+    variablesGrid_->fitFonts();
 
     statusBar_ = new StatusBar({50, 150, 50}, client);
     statusBar_->setGeometry(0, 424, CLIENT_WIDTH, 19);
+    // Panel 0: where the caret is, as line:column from 1.
+    connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
+        const QString where = QStringLiteral("%1:%2").arg(line + 1).arg(index + 1);
+        // A long program's line numbers widen the panel rather than be cut.
+        statusBar_->widenPanel(0, text_width(statusBar_->font(), where) + 7);
+        statusBar_->setPanelText(0, where);
+    });
 
     layout_ = new GrowingLayout(client, QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
     layout_->add(editor_, GrowingLayout::Rule::Editor);
@@ -93,11 +123,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             const QString shown = QString::fromLatin1(text);
             windowThread_.post([bar, shown] { bar->setPanelText(1, shown); });
         });
-    debug_ = std::make_unique<DebugAids>(*this, editor_, toolStrip_, exitAction_);
+    debug_ = std::make_unique<DebugAids>(*this, editor_, exitAction_);
     inputDialog_ = std::make_unique<InputDialog>(this);
     aboutDialog_ = std::make_unique<AboutDialog>(this);
     createEditMenu();
     createHistoryActions();
+    // Qt drops the window manager's close request while the input dialog
+    // blocks the window; it is taken from X11's events instead. A session
+    // that ends asks here too.
+    windowManagerClose_ =
+        std::make_unique<WindowManagerClose>(this, [this] { return closeWhileInputWaits(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { closeWhileInputWaits(); });
 
     // As the user left it; the designed size and the screen's centre the
     // first time.
@@ -144,38 +181,49 @@ void MainWindow::createTools(QWidget* client) {
         button->setIconSize(QSize(16, 16));
         button->setToolTip(QString::fromLatin1(tool.hint));
         const auto command = tool.command;
-        connect(button, &QToolButton::clicked, this,
-                [this, command] { guarded([&] { (this->*command)(); }); });
+        connect(button, &QToolButton::clicked, this, [this, command] {
+            guarded([&] {
+                beginCommand();
+                (this->*command)();
+            });
+        });
         *tool.button = button;
     }
 }
 
+QAction* MainWindow::addCommand(QMenu* menu, const char* text, QKeySequence shortcut,
+                                void (MainWindow::*command)()) {
+    auto* action = new QAction(QString::fromLatin1(text), this);
+    if (menu != nullptr) menu->addAction(action);
+    action->setShortcut(shortcut);
+    // Window-wide, whichever control has the focus, the editor included.
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, command] {
+        guarded([&] {
+            beginCommand();
+            (this->*command)();
+        });
+    });
+    return action;
+}
+
 void MainWindow::createMenus() {
     QMenuBar* bar = menuBar();
-    auto add = [this](QMenu* menu, const char* text, QKeySequence shortcut,
-                      void (MainWindow::*command)()) {
-        QAction* action = menu->addAction(QString::fromLatin1(text));
-        action->setShortcut(shortcut);
-        // Window-wide, whichever control has the focus, the editor included.
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this,
-                [this, command] { guarded([&] { (this->*command)(); }); });
-        return action;
-    };
     QMenu* file = bar->addMenu(QStringLiteral("File"));
-    newAction_ = add(file, "New", {}, &MainWindow::newFile);
-    openAction_ = add(file, "File open", {}, &MainWindow::openFile);
-    saveAction_ = add(file, "Save", {}, &MainWindow::saveFile);
-    saveAsAction_ = add(file, "Save as...", {}, &MainWindow::saveFileAs);
-    exitAction_ = add(file, "Exit", {}, &MainWindow::exitApp);
+    newAction_ = addCommand(file, "New", {}, &MainWindow::newFile);
+    openAction_ = addCommand(file, "File open", {}, &MainWindow::openFile);
+    saveAction_ = addCommand(file, "Save", {}, &MainWindow::saveFile);
+    saveAsAction_ = addCommand(file, "Save as...", {}, &MainWindow::saveFileAs);
+    exitAction_ = addCommand(file, "Exit", {}, &MainWindow::exitApp);
     QMenu* debug = bar->addMenu(QStringLiteral("Debug"));
-    runAction_ = add(debug, "Run", QKeySequence(Qt::Key_F9), &MainWindow::run);
-    stopAction_ = add(debug, "Stop", QKeySequence(Qt::Key_F2), &MainWindow::stop);
-    stepAction_ = add(debug, "Step", QKeySequence(Qt::Key_F8), &MainWindow::step);
-    resetAction_ = add(debug, "Reset", QKeySequence(Qt::Key_F4), &MainWindow::resetAndReload);
+    runAction_ = addCommand(debug, "Run", QKeySequence(Qt::Key_F9), &MainWindow::run);
+    stopAction_ = addCommand(debug, "Stop", QKeySequence(Qt::Key_F2), &MainWindow::stop);
+    stepAction_ = addCommand(debug, "Step", QKeySequence(Qt::Key_F8), &MainWindow::step);
+    resetAction_ =
+        addCommand(debug, "Reset", QKeySequence(Qt::Key_F4), &MainWindow::resetAndReload);
     createFileMenuExtras(file, exitAction_);
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
-    aboutAction_ = add(help, "About", {}, &MainWindow::showAbout);
+    aboutAction_ = addCommand(help, "About", {}, &MainWindow::showAbout);
 }
 
 void MainWindow::showInitialState() {
@@ -189,6 +237,7 @@ void MainWindow::showInitialState() {
     consoleModel_.startup_banner(INTERPRETER_VERSION);
     console_->refresh();
     fileName_ = QStringLiteral("NoName.Bas");
+    statusBar_->setPanelText(0, QStringLiteral("1:1"));
     monitor_->start();
 }
 
@@ -201,11 +250,33 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor_->viewport() && takeFileDrop(event)) return true;
+    if (watched == editor_ && event->type() == QEvent::ShortcutOverride &&
+        isWindowShortcut(static_cast<QKeyEvent*>(event))) {
+        // The editor would claim some keys for itself: the command gets them.
+        event->ignore();
+        return true;
+    }
     if (watched == editor_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        guarded([&] { editorKeyPressed(key->key(), key->modifiers()); });
+        // A modifier pressed alone is the start of a shortcut, and a shortcut
+        // is a command: neither is an edit, so a paused run stays paused.
+        if (!is_modifier_key(key->key()) && !isWindowShortcut(key))
+            guarded([&] { editorKeyPressed(key->key(), key->modifiers()); });
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::isWindowShortcut(const QKeyEvent* key) const {
+    const QKeySequence pressed(
+        QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    QList<QAction*> actions = findChildren<QAction*>();
+    actions += editor_->actions();
+    for (const QAction* action : std::as_const(actions)) {
+        if (!action->isEnabled()) continue;
+        for (const QKeySequence& shortcut : action->shortcuts())
+            if (shortcut.count() == 1 && shortcut == pressed) return true;
+    }
+    return false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -26,6 +26,7 @@ class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QKeyEvent;
 class QMenu;
 class QFrame;
 class QLabel;
@@ -49,6 +50,7 @@ class StatusBar;
 class StatusMonitor;
 class VariablesGrid;
 class WindowBoard;
+class WindowManagerClose;
 
 class MainWindow : public QMainWindow {
 public:
@@ -114,10 +116,6 @@ public:
     // date (also by a timer while a run goes on).
     void updateHistoryViews();
 
-    // Notices
-    // Panel 2 of the status bar shows `text` (until the next command).
-    void showNotice(const QString& text);
-
     // Opens a program file by name, as File open does once a name is chosen
     // (recent files, a dropped file).
     void openProgramNamed(const QString& path);
@@ -131,12 +129,29 @@ public:
     void handleInterpreterMessage(const InterpreterEvent& message);
     void showLastError();
     void showCurrentLine(int lineIndex);
+    // The paused run is over: its arrow and its line selection go.
+    void pauseMarksEnded();
     // The current program file into the editor and the interpreter. When it
     // holds the bytes the editor shows, the editor is left as it is (undo
     // history, caret, selection, scroll).
     void loadProgramFile();
     // The run control's save of the editor text (RunWindowPort::saveProgram).
     bool saveForRun(SavePurpose purpose);
+
+    // Notices
+    // Status bar panel 2 shows the last error; with none, the latest notice
+    // (a program cut at 9999 characters, a file changed on disk, ...) until
+    // the next command begins.
+    void showNotice(const QString& text);
+    QString notice() const { return notice_; }
+    // Every menu command, tool button and shortcut begins with this: the
+    // notice of the command before goes.
+    void beginCommand();
+
+    // A close request (the window manager's, a session's end) while the input
+    // dialog waits: the input is cancelled as "Stop & Exit" does, then the
+    // window closes as usual. False when no input dialog is waiting.
+    bool closeWhileInputWaits();
 
     // Ends the run and the status monitor and releases every worker; the
     // window is not touched by a worker afterwards. Called before the
@@ -206,6 +221,10 @@ private:
     bool askToKeepChanges();
     void answerInputRequest(int request);
     void createHistoryActions();
+    // A menu command (added to `menu` unless null) on a window-wide shortcut;
+    // triggering it ends the notice of the command before.
+    QAction* addCommand(QMenu* menu, const char* text, QKeySequence shortcut,
+                        void (MainWindow::*command)());
     // The run can be moved in now; otherwise says why not, where it helps.
     bool canGoBack();
     // The views of a moment that its pause does not show itself.
@@ -215,6 +234,11 @@ private:
     // At a pause reached through the recorded past: the RX bit as the run
     // had it (a replayed answer clears it as the live one did).
     void showReplayedBoard();
+    // A key in the editor that is a menu or window shortcut (Ctrl+B,
+    // Ctrl+F8, F9, ...): the command's, not an edit.
+    bool isWindowShortcut(const QKeyEvent* key) const;
+    // Panel 2: the error when there is one, else the notice.
+    void showErrorPanel();
 
     // The controls.
     QsciScintilla* editor_; // the BASIC program being edited
@@ -279,12 +303,18 @@ private:
     std::unique_ptr<DebugAids> debug_; // breakpoints, markers, board trace
     std::unique_ptr<InputDialog> inputDialog_;
     std::unique_ptr<AboutDialog> aboutDialog_;
+    std::unique_ptr<WindowManagerClose> windowManagerClose_;
     QString fileName_;
     QString editorFile_;                   // the file the editor's text was loaded from or saved to
     QHash<QString, QByteArray> filesSeen_; // by absolute path
     int fileQuestions_ = 0;                // file questions open
     QList<std::pair<int, unsigned>> heldMessages_; // request, run
     LineEnd lineEnd_ = LineEnd::CrLf;              // of the file read last; kept across New
+    QString notice_;                               // shown in panel 2 while there is no error
+    // The selection the last pause made, to take back when the run ends
+    // (a selection the user made since stays).
+    long pauseSelectionStart_ = -1;
+    long pauseSelectionEnd_ = -1;
     bool closed_ = false;
     bool centred_ = false;
     bool placeRestored_ = false; // the size and place of the last session

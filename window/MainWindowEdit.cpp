@@ -37,15 +37,6 @@ void releaseEditorKeys(QsciScintilla* editor) {
 } // namespace
 
 void MainWindow::createEditMenu() {
-    auto add = [this](QMenu* menu, const char* text, QKeySequence shortcut,
-                      void (MainWindow::*command)()) {
-        QAction* action = menu->addAction(QString::fromLatin1(text));
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this,
-                [this, command] { guarded([&] { (this->*command)(); }); });
-        return action;
-    };
     releaseEditorKeys(editor_);
     QMenuBar* bar = menuBar();
     QAction* debugMenu = nullptr;
@@ -57,15 +48,16 @@ void MainWindow::createEditMenu() {
         bar->insertMenu(debugMenu, edit);
     else
         bar->addMenu(edit);
-    undoAction_ = add(edit, "Undo", QKeySequence::Undo, &MainWindow::undo);
-    redoAction_ = add(edit, "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), &MainWindow::redo);
+    undoAction_ = addCommand(edit, "Undo", QKeySequence::Undo, &MainWindow::undo);
+    redoAction_ = addCommand(edit, "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), &MainWindow::redo);
     redoAction_->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     edit->addSeparator();
-    cutAction_ = add(edit, "Cut", QKeySequence::Cut, &MainWindow::cut);
-    copyAction_ = add(edit, "Copy", QKeySequence::Copy, &MainWindow::copy);
-    pasteAction_ = add(edit, "Paste", QKeySequence::Paste, &MainWindow::paste);
-    selectAllAction_ = add(edit, "Select all", QKeySequence::SelectAll, &MainWindow::selectAll);
+    cutAction_ = addCommand(edit, "Cut", QKeySequence::Cut, &MainWindow::cut);
+    copyAction_ = addCommand(edit, "Copy", QKeySequence::Copy, &MainWindow::copy);
+    pasteAction_ = addCommand(edit, "Paste", QKeySequence::Paste, &MainWindow::paste);
+    selectAllAction_ =
+        addCommand(edit, "Select all", QKeySequence::SelectAll, &MainWindow::selectAll);
     // The editor's keys: the console and the fields keep theirs for their own
     // text, so these act where the editor has the focus (and from the menu).
     for (QAction* action :
@@ -86,14 +78,16 @@ void MainWindow::createEditMenu() {
         menu.exec(editor_->viewport()->mapToGlobal(at));
     });
     edit->addSeparator();
-    findAction_ = add(edit, "Find...", QKeySequence(Qt::CTRL | Qt::Key_F), &MainWindow::find);
-    findNextAction_ = add(edit, "Find next", QKeySequence(Qt::Key_F3), &MainWindow::findNext);
-    findPreviousAction_ =
-        add(edit, "Find previous", QKeySequence(Qt::SHIFT | Qt::Key_F3), &MainWindow::findPrevious);
+    findAction_ =
+        addCommand(edit, "Find...", QKeySequence(Qt::CTRL | Qt::Key_F), &MainWindow::find);
+    findNextAction_ =
+        addCommand(edit, "Find next", QKeySequence(Qt::Key_F3), &MainWindow::findNext);
+    findPreviousAction_ = addCommand(edit, "Find previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
+                                     &MainWindow::findPrevious);
     replaceAction_ =
-        add(edit, "Replace...", QKeySequence(Qt::CTRL | Qt::Key_H), &MainWindow::replace);
-    gotoLineAction_ =
-        add(edit, "Go to line...", QKeySequence(Qt::CTRL | Qt::Key_G), &MainWindow::goToLine);
+        addCommand(edit, "Replace...", QKeySequence(Qt::CTRL | Qt::Key_H), &MainWindow::replace);
+    gotoLineAction_ = addCommand(edit, "Go to line...", QKeySequence(Qt::CTRL | Qt::Key_G),
+                                 &MainWindow::goToLine);
 
     // View: the zoom first, before what the debugging aids put there.
     QMenu* view = nullptr;

@@ -4,6 +4,7 @@
 #include "DebugAids.h"
 #include "MainWindow.h"
 #include "StatusBar.h"
+#include "interpreter/program_limit.h"
 #include "runcontrol/RunControl.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -197,6 +198,17 @@ void MainWindow::loadProgramFile() {
     // whatever the file uses; the run is ended before its text is replaced.
     const QByteArray program = with_line_ends(bytes, LineEnd::CrLf);
     runControl_->loadProgram(program.constData(), static_cast<std::size_t>(program.size()));
+    // Only the first PROG_SIZE characters of that text run: say so, and
+    // mark the line where the rest is cut off.
+    const ProgramCut cut =
+        program_cut(program.constData(), static_cast<std::size_t>(program.size()));
+    debug_->markers().clearCut();
+    if (cut.cut) {
+        debug_->markers().showCut(cut.line - 1);
+        showNotice(QStringLiteral("Only the first %1 characters run: cut in line %2")
+                       .arg(PROG_SIZE)
+                       .arg(cut.line));
+    }
 }
 
 bool MainWindow::askToKeepChanges() {

@@ -38,18 +38,11 @@ constexpr int kHistoryViewsInterval = 100; // ms
 } // namespace
 
 void MainWindow::createHistoryActions() {
-    auto action = [this](const char* text, QKeySequence shortcut, void (MainWindow::*command)()) {
-        auto* item = new QAction(QString::fromLatin1(text), this);
-        item->setShortcut(shortcut);
-        item->setShortcutContext(Qt::WindowShortcut);
-        connect(item, &QAction::triggered, this,
-                [this, command] { guarded([&] { (this->*command)(); }); });
-        return item;
-    };
-    stepBackAction_ =
-        action("Step back", QKeySequence(Qt::SHIFT | Qt::Key_F8), &MainWindow::stepBack);
-    reverseContinueAction_ = action("Reverse continue", QKeySequence(Qt::SHIFT | Qt::Key_F9),
-                                    &MainWindow::reverseContinue);
+    stepBackAction_ = addCommand(nullptr, "Step back", QKeySequence(Qt::SHIFT | Qt::Key_F8),
+                                 &MainWindow::stepBack);
+    reverseContinueAction_ =
+        addCommand(nullptr, "Reverse continue", QKeySequence(Qt::SHIFT | Qt::Key_F9),
+                   &MainWindow::reverseContinue);
     recordHistoryAction_ = new QAction(QStringLiteral("Record history"), this);
     recordHistoryAction_->setCheckable(true);
     historyAction_ = new QAction(QStringLiteral("History"), this);
@@ -97,10 +90,6 @@ void MainWindow::createHistoryActions() {
     timer->setInterval(kHistoryViewsInterval);
     connect(timer, &QTimer::timeout, this, [this] { guarded([this] { updateHistoryViews(); }); });
     timer->start();
-}
-
-void MainWindow::showNotice(const QString& text) {
-    statusBar_->setPanelText(2, text);
 }
 
 void MainWindow::setRecordHistory(bool on) {

@@ -118,7 +118,6 @@ public:
     QAction* animateAction() const { return d_.animateAction_; }
     QAction* exportTraceAction() const { return d_.exportTraceAction_; }
     QAction* timelineAction() const { return d_.timelineAction_; }
-    QToolButton* animateButton() const { return d_.animateButton_; }
 
 private:
     DebugAids& d_;

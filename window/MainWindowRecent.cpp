@@ -60,8 +60,12 @@ void MainWindow::createFileMenuExtras(QMenu* file, QAction* before) {
                                                   QDir::Name | QDir::IgnoreCase);
     for (const QString& name : examples) {
         const QString path = QDir(folder).filePath(name);
-        connect(examplesMenu_->addAction(name), &QAction::triggered, this,
-                [this, path] { guarded([&] { openExample(path); }); });
+        connect(examplesMenu_->addAction(name), &QAction::triggered, this, [this, path] {
+            guarded([&] {
+                beginCommand();
+                openExample(path);
+            });
+        });
     }
     examplesMenu_->setEnabled(!examples.isEmpty());
     setAcceptDrops(true);
@@ -75,8 +79,12 @@ void MainWindow::fillRecentFilesMenu() {
         // &1 to &8: a digit key picks the entry while the menu is open.
         QAction* item =
             recentFilesMenu_->addAction(QStringLiteral("&%1 %2").arg(QString::number(i + 1), path));
-        connect(item, &QAction::triggered, this,
-                [this, path] { guarded([&] { openProgramNamed(path); }); });
+        connect(item, &QAction::triggered, this, [this, path] {
+            guarded([&] {
+                beginCommand();
+                openProgramNamed(path);
+            });
+        });
     }
     recentFilesMenu_->setEnabled(!files.isEmpty());
 }

@@ -11,6 +11,7 @@
 #include "runcontrol/RunControl.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QTimer>
 
 namespace orvale {
 
@@ -77,14 +78,49 @@ void MainWindow::answerInputRequest(int request) {
 void MainWindow::showLastError() {
     const int code = interpreter().LastError.load();
     if (code == ERR_NONE) {
-        statusBar_->setPanelText(2, QString());
         debug_->errorCleared();
+    } else {
+        char text[160];
+        format_error_text(text, sizeof text, code, interpreter().ErrorLine.load());
+        // A failed run is over: only the error line stays marked.
+        pauseMarksEnded();
+        debug_->errorShown(interpreter().ErrorLine.load() - 1, QString::fromLatin1(text));
+    }
+    showErrorPanel();
+}
+
+void MainWindow::showErrorPanel() {
+    const int code = interpreter().LastError.load();
+    if (code == ERR_NONE) {
+        statusBar_->setPanelText(2, notice_);
         return;
     }
     char text[160];
     format_error_text(text, sizeof text, code, interpreter().ErrorLine.load());
     statusBar_->setPanelText(2, QString::fromLatin1(text));
-    debug_->errorShown(interpreter().ErrorLine.load() - 1, QString::fromLatin1(text));
+}
+
+void MainWindow::showNotice(const QString& text) {
+    notice_ = text;
+    showErrorPanel();
+}
+
+void MainWindow::beginCommand() {
+    if (notice_.isEmpty()) return;
+    notice_.clear();
+    showErrorPanel();
+}
+
+void MainWindow::pauseMarksEnded() {
+    debug_->leavingPause();
+    if (pauseSelectionStart_ < 0) return;
+    using Sci = QsciScintillaBase;
+    const long start = editor_->SendScintilla(Sci::SCI_GETSELECTIONSTART);
+    const long end = editor_->SendScintilla(Sci::SCI_GETSELECTIONEND);
+    // Only the pause's own selection: the caret goes to the start of its line.
+    if (start == pauseSelectionStart_ && end == pauseSelectionEnd_ && start != end)
+        editor_->SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(start));
+    pauseSelectionStart_ = pauseSelectionEnd_ = -1;
 }
 
 void MainWindow::showCurrentLine(int lineIndex) {
@@ -94,6 +130,8 @@ void MainWindow::showCurrentLine(int lineIndex) {
                                            static_cast<unsigned long>(lineIndex));
     if (position < 0) position = editor_->length();
     select_range(editor_, position, 1);
+    pauseSelectionStart_ = editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    pauseSelectionEnd_ = editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
     debug_->currentLineShown(lineIndex);
     showReplayedBoard();
 }
@@ -129,6 +167,14 @@ void MainWindow::resetAndReload() {
 
 void MainWindow::editorKeyPressed(int, Qt::KeyboardModifiers) {
     runControl_->edited();
+}
+
+bool MainWindow::closeWhileInputWaits() {
+    if (closed_ || !inputDialog_->isVisible()) return false;
+    inputDialog_->stopAndExit();
+    // Once the dialog's loop has returned and the run has its cancel.
+    QTimer::singleShot(0, this, [this] { close(); });
+    return true;
 }
 
 bool MainWindow::confirmClose() {

@@ -24,21 +24,20 @@ bool RunWindowPort::showCurrentLine(int line) {
 }
 
 void RunWindowPort::showVariables(const Variables& values) {
-    QStringList texts;
-    for (int i = 0; i < VariablesGrid::ROWS; ++i) texts.append(QString::number(values.get(i)));
+    QVector<int> shown(VariablesGrid::ROWS);
+    for (int i = 0; i < VariablesGrid::ROWS; ++i) shown[i] = values.get(i);
     VariablesGrid* grid = window_.variablesGrid_;
-    window_.windowThread_.run([grid, &texts] { grid->showValueTexts(texts); });
+    window_.windowThread_.run([grid, &shown] { grid->showValues(shown); });
 }
 
 void RunWindowPort::clearVariables() {
-    QStringList texts;
-    for (int i = 0; i < VariablesGrid::ROWS; ++i) texts.append(QStringLiteral("0"));
+    const QVector<int> zeros(VariablesGrid::ROWS, 0);
     // Variables cleared by a new run are no change to point out.
     VariablesGrid* grid = window_.variablesGrid_;
     WindowBoard* board = window_.board_.get();
     MainWindow* form = &window_;
-    window_.windowThread_.run([grid, board, form, &texts] {
-        grid->showValueTexts(texts);
+    window_.windowThread_.run([grid, board, form, &zeros] {
+        grid->showValues(zeros);
         grid->clearHighlights();
         board->begin_trace(); // every run begins with clear_variables
         // Where the run's console text begins, for going back in it.
@@ -52,6 +51,10 @@ bool RunWindowPort::takeInputText(std::string& text) {
         // The RX bit reads false after every input, accepted or cancelled.
         window_.devices_->clearRxBit();
     });
+}
+
+void RunWindowPort::runEnded() {
+    window_.windowThread_.run([this] { window_.pauseMarksEnded(); });
 }
 
 void RunWindowPort::serveWindowJobs() {
@@ -68,6 +71,10 @@ void RunWindowPort::loadProgram() {
 
 void RunWindowPort::showError() {
     window_.showLastError();
+}
+
+void RunWindowPort::pauseEnded() {
+    window_.pauseMarksEnded();
 }
 
 void RunWindowPort::selectLines(bool lines) {

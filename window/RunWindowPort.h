@@ -30,12 +30,14 @@ public:
     void showVariables(const Variables& values) override;
     void clearVariables() override;
     bool takeInputText(std::string& text) override;
+    void runEnded() override;
 
     void serveWindowJobs() override;
     bool saveProgram(SavePurpose purpose) override;
     void loadProgram() override;
     void showError() override;
     void selectLines(bool lines) override;
+    void pauseEnded() override;
 
 private:
     MainWindow& window_;

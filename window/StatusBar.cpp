@@ -1,12 +1,14 @@
 #include "StatusBar.h"
 
 #include <QPainter>
+
+#include <algorithm>
 #include <qdrawutil.h>
 
 namespace orvale {
 
 StatusBar::StatusBar(const QVector<int>& panel_widths, QWidget* parent)
-    : QWidget(parent), widths_(panel_widths) {
+    : QWidget(parent), widths_(panel_widths), designed_(panel_widths) {
     for (int i = 0; i < widths_.size(); ++i) texts_.append(QString());
 }
 
@@ -16,6 +18,14 @@ QRect StatusBar::panelRect(int index) const {
     const int width = index == widths_.size() - 1 ? this->width() - left : widths_[index];
     // Two pixels apart, as the panels of a native status bar are.
     return QRect(left, 2, width - 2, height() - 2);
+}
+
+void StatusBar::widenPanel(int index, int width) {
+    if (index < 0 || index >= widths_.size() - 1) return; // the last reaches the edge anyway
+    width = std::max(width, designed_[index]);
+    if (widths_[index] == width) return;
+    widths_[index] = width;
+    update();
 }
 
 void StatusBar::setPanelText(int index, const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "ConversionError.h"
 #include "GuardedHandler.h"
+#include "WindowFonts.h"
 #include "interpreter/host.h"
 #include "interpreter/int_text.h"
 
@@ -46,6 +47,7 @@ protected:
             // A conversion error leaves the editor open, as it leaves the
             // key unhandled.
             if (is_enter_key(key) && !guarded([&] { grid_->gridKeyPressed(key); })) return true;
+            if (key == Qt::Key_Escape) grid_->cancelEdit(); // then the editor closes, reverted
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
@@ -84,6 +86,33 @@ VariablesGrid::VariablesGrid(QWidget* parent) : QTableWidget(ROWS, 2, parent) {
         setItem(row, 1, new QTableWidgetItem(QString()));
     }
     setCurrentCell(0, 1);
+    fitFonts();
+}
+
+void VariablesGrid::fitFonts() {
+    const QFont labels = labelFont();
+    const QFont values = valueFont();
+    for (int row = 0; row < ROWS; ++row) {
+        item(row, 0)->setFont(labels);
+        item(row, 1)->setFont(values);
+    }
+}
+
+int VariablesGrid::cellTextRoom(int column) const {
+    // A cell's text keeps the style's focus margin and a pixel on either
+    // side, and the grid line takes one.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return columnWidth(column) - 2 * margin - 1;
+}
+
+QFont VariablesGrid::labelFont() const {
+    QStringList labels;
+    for (int row = 0; row < ROWS; ++row) labels << labelText(row);
+    return fitted_font(font(), labels, cellTextRoom(0));
+}
+
+QFont VariablesGrid::valueFont() const {
+    return fitted_font(font(), {widest_value_text(font())}, cellTextRoom(1));
 }
 
 QString VariablesGrid::labelText(int row) {
@@ -103,13 +132,14 @@ namespace {
 const QColor kChangedBackground(255, 255, 128);
 } // namespace
 
-void VariablesGrid::showValueTexts(const QStringList& values) {
+void VariablesGrid::showValues(const QVector<int>& values) {
     for (int row = 0; row < ROWS && row < values.size(); ++row) {
         setCellText(0, row, labelText(row));
         QTableWidgetItem* cell = item(row, 1);
         if (cell == nullptr) continue;
-        const bool changed = cell->text().trimmed() != values[row].trimmed();
-        cell->setText(values[row]);
+        const bool changed = values[row] != shown_[row];
+        shown_[row] = values[row];
+        cell->setText(QString::number(values[row]));
         cell->setData(Qt::BackgroundRole, changed ? QVariant(kChangedBackground) : QVariant());
     }
 }
@@ -124,13 +154,19 @@ bool VariablesGrid::isHighlighted(int row) const {
     return cell != nullptr && cell->data(Qt::BackgroundRole).isValid();
 }
 
+void VariablesGrid::cancelEdit() {
+    grid_edit_text_.clear();
+    edit_cancelled_ = true;
+}
+
 void VariablesGrid::cellTextEdited(int, int row, const QString& value) {
+    edit_cancelled_ = false;
     grid_edit_text_ = value;
     grid_edit_row_ = row;
 }
 
 void VariablesGrid::gridKeyPressed(int key) {
-    if (!is_enter_key(key)) return;
+    if (!is_enter_key(key) || edit_cancelled_) return;
     const QByteArray text = grid_edit_text_.toLatin1();
     const std::string_view trimmed = trim_text(std::string_view(text.constData(), text.size()));
     grid_edit_text_ = QString::fromLatin1(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
@@ -142,6 +178,9 @@ void VariablesGrid::gridKeyPressed(int key) {
         store(grid_edit_row_, stored);
     else if (variables_)
         variables_->set(grid_edit_row_, stored);
+    // What the cell stands for now: the next pause marks it only if the
+    // program changes it.
+    if (grid_edit_row_ >= 0 && grid_edit_row_ < ROWS) shown_[grid_edit_row_] = stored;
 }
 
 void VariablesGrid::keyPressEvent(QKeyEvent* event) {

@@ -3,7 +3,9 @@
 // desktop, so each name carries fallbacks of similar width and kind that
 // Debian installs; the pixel heights stay as asked, whatever the screen's dpi.
 #include <QFont>
+#include <QStringList>
 
+class QLineEdit;
 class QWidget;
 
 namespace orvale {
@@ -13,8 +15,30 @@ QFont fixedsys_font();                  // "Fixedsys", height 11
 QFont courier_font(int pixel_height);   // "Courier New"
 QFont comic_font(int pixel_height);     // "Comic Sans MS"
 
-// Narrows the control's font just enough for `text` to fit `width` pixels:
-// the layouts leave little room, and the stand-in faces run a little wider.
-void fit_to_width(QWidget* control, const QString& text, int width);
+// The pixels `text` takes in `font`, overhangs of italic letters included.
+int text_width(const QFont& font, const QString& text);
+
+// Narrows the control's font just enough for each of `texts` to fit `width`
+// pixels: the layouts leave little room, and the stand-in faces run wider.
+// Tighter letters first, then a condensed face, then a pixel less at a time.
+void fit_to_width(QWidget* control, const QStringList& texts, int width);
+QFont fitted_font(const QFont& asked, const QStringList& texts, int width);
+inline void fit_to_width(QWidget* control, const QString& text, int width) {
+    fit_to_width(control, QStringList{text}, width);
+}
+
+// The widest text of a 16-bit value in `font`: a minus and five of its
+// widest digit.
+QString widest_value_text(const QFont& font);
+
+// The room a line edit gives its text in `font` before it scrolls: its
+// width less the frame, the margins it keeps on either side and the caret.
+int line_edit_text_room(const QLineEdit* field, const QFont& font);
+
+// The room a push button's or a check box's caption has.
+int button_text_room(const QWidget* button);
+
+// Narrows a value field's font until any 16-bit value shows whole.
+void fit_value_field(QLineEdit* field);
 
 } // namespace orvale

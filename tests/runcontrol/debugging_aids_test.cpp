@@ -48,8 +48,8 @@ private slots:
         caretTo(1);
         bench->press(Qt::Key_B, Qt::ControlModifier);
         QVERIFY(markers().hasBreakpoint(1));
-        // The Ctrl key went to the editor first, which counts as an edit.
-        QCOMPARE(bench->state(), rsModified);
+        // A shortcut in the editor is a command, not an edit.
+        QCOMPARE(bench->state(), rsReset);
         bench->press(Qt::Key_F9);
         for (int pass = 1; pass <= 3; ++pass) {
             expectPauseAt(1);
@@ -130,10 +130,9 @@ private slots:
         expectPauseAt(3);
         QCOMPARE(bench->variable(0), QString("3"));
         QCOMPARE(bench->variable(2), QString("0"));
-        // From the menu the paused run goes on (a key in the editor, Ctrl
-        // included, would end it as any edit does).
+        // The paused run goes on: Ctrl+F8 in the editor is no edit.
         caretTo(4);
-        probe(bench->form->debugAids()).runToCursorAction()->trigger();
+        bench->press(Qt::Key_F8, Qt::ControlModifier);
         expectPauseAt(4);
         QCOMPARE(bench->variable(2), QString("7"));
         QCOMPARE(bench->run().threadsStarted(), 1);
@@ -186,7 +185,7 @@ private slots:
         QVERIFY(!bench->run().targets().armed());
 
         bench->loadProgram("10 A=A+1\r\nGOTO 10");
-        probe(bench->form->debugAids()).animateButton()->click();
+        bench->press(Qt::Key_F9, Qt::ControlModifier);
         QTRY_VERIFY(bench->variable(0).toInt() >= 2);
         QCOMPARE(bench->state(), rsRunning);
         bench->press(Qt::Key_F2);

@@ -4,8 +4,8 @@
 // reached that statement going forward: the editor's arrow, the grid, the
 // lamps, the DAC, the RX bit and the console.
 //
-// The history keys are pressed with the focus on the console: a key that
-// reaches the editor counts as an edit there, which ends the pause.
+// The history keys are pressed with the focus in the editor, where the user
+// mostly is: a window shortcut there is no edit and keeps the pause.
 #include "ConsoleView.h"
 #include "BoardTimeline.h"
 #include "HistoryBar.h"
@@ -68,9 +68,10 @@ class HistoryUiTest : public WorkbenchTest {
         return parts.join('\n');
     }
 
-    // A history key, as the user presses it while the console has the focus.
+    // A history key, as the user presses it while the editor has the focus.
     void pressHistoryKey(int key) {
         focusConsole();
+        probe(bench->form).editor()->setFocus();
         bench->press(key, Qt::ShiftModifier);
     }
     void press(int key) {

@@ -85,7 +85,7 @@ private slots:
             QVERIFY(!form->devices().outputIsOn(n));
             QVERIFY(probe(form->devices()).offPicture(n - 1)->isVisible());
         }
-        QCOMPARE(probe(form).statusBar()->panelText(0), QString());
+        QCOMPARE(probe(form).statusBar()->panelText(0), QStringLiteral("1:1")); // the caret
         QCOMPARE(probe(form).statusBar()->panelText(2), QString());
         QTRY_COMPARE(probe(form).statusBar()->panelText(1), QStringLiteral("Idle"));
     }
