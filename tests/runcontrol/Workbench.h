@@ -110,10 +110,16 @@ private slots:
 
 // Runs `act` on the next modal widget of type T that shows up, from a timer,
 // so that a test can press a key or a button that opens a modal dialog.
-template <typename T> void onNextModal(std::function<void(T*)> act, int tries = 500) {
+// It acts once the dialog is the active window: before that, a key such as
+// Ctrl+C still reaches the window behind it as that window's shortcut (a
+// busy machine shows the dialog well before it activates it).
+template <typename T> void onNextModal(std::function<void(T*)> act, int tries = 3000) {
     QTimer::singleShot(10, [act, tries] {
         auto* widget = dynamic_cast<T*>(QApplication::activeModalWidget());
-        if (widget == nullptr || !widget->isVisible()) {
+        const bool ready = widget != nullptr && widget->isVisible() &&
+                           QApplication::activeWindow() == widget->window();
+        if (!ready) {
+            if (widget != nullptr && widget->isVisible()) widget->activateWindow();
             if (tries > 0) onNextModal<T>(act, tries - 1);
             return;
         }
