@@ -1,4 +1,5 @@
 #include "DebugAids.h"
+#include "MenuTitled.h"
 
 #include "BoardTimeline.h"
 #include "FileDialogs.h"
@@ -17,15 +18,7 @@
 
 namespace orvale {
 
-namespace {
-
-QMenu* menu_titled(QMenuBar* bar, const QString& title) {
-    for (QAction* action : bar->actions())
-        if (action->menu() != nullptr && action->text() == title) return action->menu();
-    return nullptr;
-}
-
-} // namespace
+namespace {} // namespace
 
 DebugAids::DebugAids(MainWindow& form, QsciScintilla* editor, QAction* exitAction)
     : form_(form), editor_(editor), markers_(new EditorMarkers(editor)) {
@@ -60,17 +53,17 @@ void DebugAids::createActions(QAction* exitAction) {
     timelineAction_ = action("Board timeline", {}, &DebugAids::showTimeline);
 
     QMenuBar* bar = form_.menuBar();
-    if (QMenu* debug = menu_titled(bar, QStringLiteral("Debug"))) {
+    if (QMenu* debug = menuTitled(bar, QStringLiteral("Debug"))) {
         debug->addSeparator();
         debug->addActions({toggleBreakpointAction_, runToCursorAction_, animateAction_});
     }
-    if (QMenu* file = menu_titled(bar, QStringLiteral("File"))) {
+    if (QMenu* file = menuTitled(bar, QStringLiteral("File"))) {
         file->insertAction(exitAction, exportTraceAction_);
         file->insertSeparator(exitAction);
     }
     auto* view = new QMenu(QStringLiteral("View"), bar);
     view->addAction(timelineAction_);
-    if (QMenu* help = menu_titled(bar, QStringLiteral("Help")))
+    if (QMenu* help = menuTitled(bar, QStringLiteral("Help")))
         bar->insertMenu(help->menuAction(), view);
     else
         bar->addMenu(view);

@@ -6,6 +6,7 @@
 #include "FontZoom.h"
 #include "GuardedHandler.h"
 #include "MainWindow.h"
+#include "MenuTitled.h"
 #include "runcontrol/RunControl.h"
 
 #include <Qsci/qscicommand.h>
@@ -90,10 +91,7 @@ void MainWindow::createEditMenu() {
                                  &MainWindow::goToLine);
 
     // View: the zoom first, before what the debugging aids put there.
-    QMenu* view = nullptr;
-    for (QAction* action : bar->actions())
-        if (action->menu() != nullptr && action->text() == QStringLiteral("View"))
-            view = action->menu();
+    QMenu* view = menuTitled(bar, QStringLiteral("View"));
     if (view == nullptr) view = bar->addMenu(QStringLiteral("View"));
     QAction* first = view->actions().value(0);
     zoomInAction_ = new QAction(QStringLiteral("Zoom in"), this);

@@ -9,6 +9,7 @@
 #include "GuardedHandler.h"
 #include "HistoryBar.h"
 #include "MainWindow.h"
+#include "MenuTitled.h"
 #include "StatusBar.h"
 #include "VariablesGrid.h"
 #include "WindowBoard.h"
@@ -25,12 +26,6 @@
 namespace orvale {
 
 namespace {
-
-QMenu* menuTitled(QMenuBar* bar, const QString& title) {
-    for (QAction* action : bar->actions())
-        if (action->menu() != nullptr && action->text() == title) return action->menu();
-    return nullptr;
-}
 
 // How often the history bar and the replay notice follow a run.
 constexpr int kHistoryViewsInterval = 100; // ms

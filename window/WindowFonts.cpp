@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 
 namespace orvale {
@@ -66,12 +67,10 @@ int text_width(const QFont& font, const QString& text) {
            1;
 }
 
-QFont fitted_font(const QFont& asked, const QStringList& texts, int width) {
-    auto fits = [&](const QFont& font) {
-        for (const QString& text : texts)
-            if (text_width(font, text) > width) return false;
-        return true;
-    };
+// The asked font if `fits` takes it; else the first that fits of the asked
+// face and a condensed one, each with its letters drawn closer, a pixel
+// smaller at a time (at most four); else the smallest tried.
+static QFont narrowest_fitting(const QFont& asked, const std::function<bool(const QFont&)>& fits) {
     if (fits(asked)) return asked;
     const int pixels = asked.pixelSize() > 0 ? asked.pixelSize() : 11;
     QFont narrow = named_font({"Nimbus Sans Narrow", "DejaVu Sans Condensed", "DejaVu Sans"},
@@ -90,7 +89,16 @@ QFont fitted_font(const QFont& asked, const QStringList& texts, int width) {
             }
         }
     }
-    return chosen; // the smallest tried
+    return chosen;
+}
+
+QFont fitted_font(const QFont& asked, const QStringList& texts, int width) {
+    auto fits = [&](const QFont& font) {
+        for (const QString& text : texts)
+            if (text_width(font, text) > width) return false;
+        return true;
+    };
+    return narrowest_fitting(asked, fits);
 }
 
 void fit_to_width(QWidget* control, const QStringList& texts, int width) {
@@ -142,27 +150,8 @@ void fit_value_field(QLineEdit* field) {
         return std::ceil(QFontMetricsF(font).horizontalAdvance(widest_value_text(font))) <=
                line_edit_text_room(field, font);
     };
-    if (fits(asked)) return;
-    const int pixels = asked.pixelSize() > 0 ? asked.pixelSize() : 11;
-    QFont narrow = named_font({"Nimbus Sans Narrow", "DejaVu Sans Condensed", "DejaVu Sans"},
-                              pixels, QFont::SansSerif);
-    narrow.setBold(asked.bold());
-    narrow.setStretch(QFont::Condensed);
-    QFont chosen = asked;
-    for (int size = pixels; size >= std::max(6, pixels - 4); --size) {
-        for (QFont font : {asked, narrow}) {
-            font.setPixelSize(size);
-            for (qreal spacing = 0; spacing >= -1.0; spacing -= 0.25) {
-                font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-                chosen = font;
-                if (fits(font)) {
-                    field->setFont(font);
-                    return;
-                }
-            }
-        }
-    }
-    field->setFont(chosen);
+    const QFont font = narrowest_fitting(asked, fits);
+    if (font != asked) field->setFont(font);
 }
 
 } // namespace orvale
