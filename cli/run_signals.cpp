@@ -95,14 +95,14 @@ void install(double timeout_seconds, const char* timeout_message) {
     ev.sigev_signo = SIGALRM;
     if (::timer_create(CLOCK_MONOTONIC, &ev, &timer_) == 0) {
         has_timer_ = true;
-        itimerspec spec{};
+        itimerspec when{};
         double whole = 0;
         const double fraction = std::modf(timeout_seconds, &whole);
-        spec.it_value.tv_sec = static_cast<time_t>(whole);
-        spec.it_value.tv_nsec = static_cast<long>(fraction * 1e9);
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
-        spec.it_interval.tv_nsec = REPEAT_NS;
-        ::timer_settime(timer_, 0, &spec, nullptr);
+        when.it_value.tv_sec = static_cast<time_t>(whole);
+        when.it_value.tv_nsec = static_cast<long>(fraction * 1e9);
+        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+        when.it_interval.tv_nsec = REPEAT_NS;
+        ::timer_settime(timer_, 0, &when, nullptr);
         return;
     }
 #endif

@@ -38,12 +38,12 @@ TEST_P(FileErrors, GiveTheSystemsReasonAndStatus2) {
     ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("loop.b", dir.file("loop.a").c_str()), 0);
     ASSERT_EQ(::symlink("loop.a", dir.file("loop.b").c_str()), 0);
-    RunSpec spec;
-    for (const std::string& o : c.options) spec.args.push_back(in_dir(o, dir));
-    spec.args.push_back(in_dir(c.program, dir));
-    spec.input = "5\n";
-    if (c.stdin_is_a_folder) spec.stdin_path = dir.file("folder");
-    const RunResult r = run_runner(spec, dir);
+    RunSpec call;
+    for (const std::string& o : c.options) call.args.push_back(in_dir(o, dir));
+    call.args.push_back(in_dir(c.program, dir));
+    call.input = "5\n";
+    if (c.stdin_is_a_folder) call.stdin_path = dir.file("folder");
+    const RunResult r = run_runner(call, dir);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "orvale-run: " + in_dir(c.message, dir) + "\n");
 }
@@ -211,28 +211,28 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Arguments, DoubleDashEndsTheOptionsAndEveryValueIsThere) {
     const ScratchDir dir;
     write_file(dir.file("-dash.bas"), "PRINT 3\r\n");
-    RunSpec spec;
-    spec.args = {"--no-delay", "--", "-dash.bas"};
+    RunSpec call;
+    call.args = {"--no-delay", "--", "-dash.bas"};
     // The program is named relative to the folder the runner starts in.
     const std::string here = std::filesystem::current_path();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-    const RunResult r = run_runner(spec, dir);
+    const RunResult r = run_runner(call, dir);
     ASSERT_EQ(::chdir(here.c_str()), 0);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "3\n");
 
-    spec.args = {"--", "--help"};
-    const RunResult missing = run_runner(spec, dir);
+    call.args = {"--", "--help"};
+    const RunResult missing = run_runner(call, dir);
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "orvale-run: cannot read program file '--help': No such file or "
                            "directory\n");
-    spec.args = {""};
-    const RunResult empty = run_runner(spec, dir);
+    call.args = {""};
+    const RunResult empty = run_runner(call, dir);
     EXPECT_EQ(empty.status, 2);
     EXPECT_EQ(empty.err.substr(0, empty.err.find('\n')),
               "orvale-run: PROGRAM needs a file name that is not empty");
-    spec.args = {"--no-delay", "--timeout"};
-    const RunResult no_value = run_runner(spec, dir);
+    call.args = {"--no-delay", "--timeout"};
+    const RunResult no_value = run_runner(call, dir);
     EXPECT_EQ(no_value.status, 2);
     EXPECT_EQ(no_value.err.substr(0, no_value.err.find('\n')),
               "orvale-run: option --timeout needs a value: --timeout SECONDS");

@@ -44,9 +44,9 @@ TEST_P(OutputClashes, AreRefusedAndOverwriteNothing) {
 
     std::vector<std::string> args = GetParam().args(dir);
     args.push_back(prog);
-    RunSpec spec;
-    spec.args = args;
-    const RunResult r = run_runner(spec, dir);
+    RunSpec call;
+    call.args = args;
+    const RunResult r = run_runner(call, dir);
     std::string message = GetParam().message;
     for (std::size_t at; (at = message.find('%')) != std::string::npos;)
         message.replace(at, 1, dir.path());
@@ -127,11 +127,11 @@ TEST_P(WriteFailures, EndTheRunWithTheReasonAndStatus2) {
     const WriteFailure& c = GetParam();
     const ScratchDir dir;
     write_file(dir.file("prog.bas"), PROGRAM);
-    RunSpec spec;
-    spec.args = c.args;
-    if (c.runs) spec.args.push_back(dir.file("prog.bas"));
-    spec.stdout_to = c.stdout_to;
-    const RunResult r = run_runner(spec, dir);
+    RunSpec call;
+    call.args = c.args;
+    if (c.runs) call.args.push_back(dir.file("prog.bas"));
+    call.stdout_to = c.stdout_to;
+    const RunResult r = run_runner(call, dir);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, std::string("orvale-run: ") + c.message + "\n");
 }
@@ -176,10 +176,10 @@ TEST(ClosedStdout, NeverLandsInAFileOpenedLater) {
     // opened there.
     const ScratchDir dir;
     write_file(dir.file("prog.bas"), PROGRAM);
-    RunSpec spec;
-    spec.args = {"--trace", dir.file("trace"), dir.file("prog.bas")};
-    spec.stdout_to = Stdout::Closed;
-    const RunResult r = run_runner(spec, dir);
+    RunSpec call;
+    call.args = {"--trace", dir.file("trace"), dir.file("prog.bas")};
+    call.stdout_to = Stdout::Closed;
+    const RunResult r = run_runner(call, dir);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(read_file(dir.file("trace")), "on 1\ndac     5\n");
 }
@@ -190,11 +190,11 @@ TEST_P(ClosedPipe, EndsTheRunAsSigpipeWithTheTraceWritten) {
     // `orvale-run loop.bas | head -c 10`, with SIGPIPE ignored or not.
     const ScratchDir dir;
     write_file(dir.file("prog.bas"), "10 PRINT \"line of output\"\r\nSETB 1\r\nGOTO 10\r\n");
-    RunSpec spec;
-    spec.args = {"--trace", dir.file("trace"), dir.file("prog.bas")};
-    spec.stdout_to = Stdout::PipeClosedEarly;
-    spec.ignore_sigpipe = GetParam();
-    const RunResult r = run_runner(spec, dir);
+    RunSpec call;
+    call.args = {"--trace", dir.file("trace"), dir.file("prog.bas")};
+    call.stdout_to = Stdout::PipeClosedEarly;
+    call.ignore_sigpipe = GetParam();
+    const RunResult r = run_runner(call, dir);
     EXPECT_EQ(r.status, 128 + SIGPIPE);
     EXPECT_EQ(r.out, "line of ou");
     EXPECT_EQ(r.err, "");

@@ -31,10 +31,10 @@ protected:
                const std::string& input = "") {
         if (!program.empty() || args.empty() || args.back()[0] == '-')
             return run_program(scratch, args, program, input);
-        RunSpec spec;
-        spec.args = std::move(args);
-        spec.input = input;
-        return run_runner(spec, scratch);
+        RunSpec call;
+        call.args = std::move(args);
+        call.input = input;
+        return run_runner(call, scratch);
     }
 };
 

@@ -192,12 +192,12 @@ TEST_P(TimeoutWhileOpening, AFifoNobodyOpens) {
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     write_file(dir.file("prog.bas"), "INPUT A\r\nPRINT A\r\n");
-    RunSpec spec;
-    spec.args = {"--timeout", "0.3"};
-    for (const std::string& o : GetParam().options) spec.args.push_back(o == "FIFO" ? fifo : o);
-    spec.args.push_back(GetParam().fifo_is_program ? fifo : dir.file("prog.bas"));
-    spec.input = "5\n";
-    const RunResult r = run_runner(spec, dir);
+    RunSpec call;
+    call.args = {"--timeout", "0.3"};
+    for (const std::string& o : GetParam().options) call.args.push_back(o == "FIFO" ? fifo : o);
+    call.args.push_back(GetParam().fifo_is_program ? fifo : dir.file("prog.bas"));
+    call.input = "5\n";
+    const RunResult r = run_runner(call, dir);
     EXPECT_EQ(r.status, 6);
     EXPECT_EQ(r.err, "Timed out after 0.3 seconds\n");
 }

@@ -127,17 +127,17 @@ bool read_until(int fd, const std::string& text, std::string& seen) {
     return true;
 }
 
-RunResult run_runner(const RunSpec& spec, const ScratchDir& dir) {
-    const std::string in_path = spec.stdin_path.empty() ? dir.file("stdin") : spec.stdin_path;
+RunResult run_runner(const RunSpec& call, const ScratchDir& dir) {
+    const std::string in_path = call.stdin_path.empty() ? dir.file("stdin") : call.stdin_path;
     const std::string out_path = dir.file("stdout"), err_path = dir.file("stderr");
-    if (spec.stdin_path.empty()) write_file(in_path, spec.input);
+    if (call.stdin_path.empty()) write_file(in_path, call.input);
 
     ChildStreams streams;
-    streams.ignore_sigpipe = spec.ignore_sigpipe;
+    streams.ignore_sigpipe = call.ignore_sigpipe;
     streams.in = ::open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
     streams.err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int pipe_fds[2] = {-1, -1};
-    switch (spec.stdout_to) {
+    switch (call.stdout_to) {
     case Stdout::Captured:
         streams.out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         break;
@@ -151,12 +151,12 @@ RunResult run_runner(const RunSpec& spec, const ScratchDir& dir) {
         streams.out = pipe_fds[1];
         break;
     }
-    const pid_t pid = start_runner(spec.args, streams);
+    const pid_t pid = start_runner(call.args, streams);
     for (int fd : {streams.in, streams.out, streams.err})
         if (fd >= 0) ::close(fd);
 
     RunResult r;
-    if (spec.stdout_to == Stdout::PipeClosedEarly) {
+    if (call.stdout_to == Stdout::PipeClosedEarly) {
         // As `| head -c 10` does: take ten bytes, then go away. The reads
         // end at the latest when the hang guard ends the child.
         std::string seen;
@@ -171,7 +171,7 @@ RunResult run_runner(const RunSpec& spec, const ScratchDir& dir) {
         r.out = seen;
     }
     r.status = wait_status(pid);
-    if (spec.stdout_to == Stdout::Captured) r.out = read_file(out_path);
+    if (call.stdout_to == Stdout::Captured) r.out = read_file(out_path);
     r.err = read_file(err_path);
     return r;
 }
@@ -191,10 +191,10 @@ RunResult run_program(const ScratchDir& dir, std::vector<std::string> args,
                       const std::string& program, const std::string& input) {
     write_file(dir.file("prog.bas"), program);
     args.push_back(dir.file("prog.bas"));
-    RunSpec spec;
-    spec.args = std::move(args);
-    spec.input = input;
-    return run_runner(spec, dir);
+    RunSpec call;
+    call.args = std::move(args);
+    call.input = input;
+    return run_runner(call, dir);
 }
 
 } // namespace orvale::test

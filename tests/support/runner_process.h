@@ -74,7 +74,7 @@ struct RunSpec {
 };
 
 // Runs orvale-run to its end; stdin, stdout and stderr are files in `dir`.
-RunResult run_runner(const RunSpec& spec, const ScratchDir& dir);
+RunResult run_runner(const RunSpec& call, const ScratchDir& dir);
 
 // Writes `program` to prog.bas in `dir` and runs orvale-run on it, the
 // program file as the last argument, `input` on stdin.
