@@ -1,6 +1,6 @@
 #include "Application.h"
 
-#include "GuardedHandler.h"
+#include "support/GuardedHandler.h"
 
 namespace orvale {
 

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "GuardedHandler.h"
+#include "support/GuardedHandler.h"
 #include "MainWindow.h"
 #include "runcontrol/RunControl.h"
 

@@ -2,7 +2,7 @@
 // loop until the application ends.
 #include "Application.h"
 #include "CommandLine.h"
-#include "GuardedHandler.h"
+#include "support/GuardedHandler.h"
 #include "MainWindow.h"
 
 #include <memory>

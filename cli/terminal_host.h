@@ -3,7 +3,7 @@
 // output, input comes from standard input, and the simulated board is set
 // from options and streamed to the --trace and --vcd files as it changes.
 #include "interpreter/interpreter.h"
-#include "interpreter/vcd_writer.h"
+#include "debugger/vcd_writer.h"
 #include "options.h"
 #include "output_file.h"
 

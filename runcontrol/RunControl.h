@@ -11,9 +11,9 @@
 // never wait for each other.
 #include "InterpreterMessage.h"
 #include "ManualResetEvent.h"
-#include "PauseTargets.h"
+#include "debugger/pause_targets.h"
 #include "WindowPort.h"
-#include "interpreter/history.h"
+#include "debugger/history.h"
 #include "interpreter/interpreter.h"
 
 #include <atomic>

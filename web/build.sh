@@ -23,7 +23,7 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 # large-stack thread, the highlighter's scanner, and the runner as it is.
 INTERPRETER_SOURCES="interpreter/core.cpp interpreter/tokenizer.cpp interpreter/expression.cpp
   interpreter/control_flow.cpp interpreter/console_statements.cpp
-  interpreter/device_statements.cpp interpreter/int_text.cpp interpreter/board_trace.cpp interpreter/vcd_writer.cpp
+  interpreter/device_statements.cpp interpreter/int_text.cpp debugger/board_trace.cpp debugger/vcd_writer.cpp
   web/wasm/direct_call.cpp"
 SCANNER_SOURCES="editor/BasicKeywords.cpp editor/BasicScanner.cpp editor/WorkbenchColours.cpp
   interpreter/int_text.cpp"

@@ -3,13 +3,13 @@
 // panels, the console, the variables grid and the status bar. It owns its
 // dialogs, the window's board (WindowBoard) and the run control; the run
 // commands are the run control's, the window adds what only it can do.
-#include "ConsoleModel.h"
-#include "EditorSetup.h"
-#include "FileDialogs.h"
+#include "debugger/console_model.h"
+#include "editing/EditorSetup.h"
+#include "dialogs/FileDialogs.h"
 #include "ProgramFile.h"
 #include "RunWindowPort.h"
-#include "WindowThread.h"
-#include "interpreter/history.h"
+#include "support/WindowThread.h"
+#include "debugger/history.h"
 #include "runcontrol/ManualResetEvent.h"
 
 #include <QHash>

@@ -2,11 +2,11 @@
 // bar, Go to line, and the zoom of the editor's and the console's text.
 // Commands that change the program end a paused run as typing does; the
 // others leave the run as it is.
-#include "FindBar.h"
-#include "FontZoom.h"
-#include "GuardedHandler.h"
+#include "editing/FindBar.h"
+#include "editing/FontZoom.h"
+#include "support/GuardedHandler.h"
 #include "MainWindow.h"
-#include "MenuTitled.h"
+#include "support/MenuTitled.h"
 #include "runcontrol/RunControl.h"
 
 #include <Qsci/qscicommand.h>

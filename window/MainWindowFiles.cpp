@@ -1,7 +1,7 @@
 // The main window's file commands (New, Open, Save, Save as, Exit) and what
 // the run commands rely on: loading the current file and saving the editor.
-#include "ConsoleView.h"
-#include "DebugAids.h"
+#include "console/ConsoleView.h"
+#include "debugging/DebugAids.h"
 #include "MainWindow.h"
 #include "StatusBar.h"
 #include "interpreter/program_limit.h"

@@ -2,18 +2,18 @@
 // history, View > History, and the views of a recorded moment. The history
 // itself (recording, rebuilding a moment) is the interpreter's History,
 // moved through the run control.
-#include "BoardTimeline.h"
-#include "ConsoleView.h"
-#include "DebugAids.h"
-#include "DevicePanel.h"
-#include "GuardedHandler.h"
-#include "HistoryBar.h"
+#include "board/BoardTimeline.h"
+#include "console/ConsoleView.h"
+#include "debugging/DebugAids.h"
+#include "board/DevicePanel.h"
+#include "support/GuardedHandler.h"
+#include "history/HistoryBar.h"
 #include "MainWindow.h"
-#include "MenuTitled.h"
+#include "support/MenuTitled.h"
 #include "StatusBar.h"
-#include "VariablesGrid.h"
-#include "WindowBoard.h"
-#include "WindowSettings.h"
+#include "variables/VariablesGrid.h"
+#include "board/WindowBoard.h"
+#include "support/WindowSettings.h"
 #include "runcontrol/RunControl.h"
 
 #include <QAction>

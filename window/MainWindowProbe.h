@@ -2,12 +2,12 @@
 // For widget tests and benchmarks only: a view into the window and its
 // dialogs, the controls a user clicks and types into, which the classes keep
 // private. The program itself never includes this.
-#include "AboutDialog.h"
-#include "DebugAids.h"
-#include "DevicePanel.h"
-#include "FindBar.h"
-#include "HistoryBar.h"
-#include "InputDialog.h"
+#include "dialogs/AboutDialog.h"
+#include "debugging/DebugAids.h"
+#include "board/DevicePanel.h"
+#include "editing/FindBar.h"
+#include "history/HistoryBar.h"
+#include "dialogs/InputDialog.h"
 #include "MainWindow.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 // The main window's ways to open a program besides File open: the recent
 // files, the example programs, and a file dropped on the window.
-#include "ConsoleView.h"
-#include "GuardedHandler.h"
+#include "console/ConsoleView.h"
+#include "support/GuardedHandler.h"
 #include "MainWindow.h"
-#include "WindowSettings.h"
+#include "support/WindowSettings.h"
 #include "runcontrol/RunControl.h"
 
 #include <Qsci/qsciscintilla.h>

@@ -1,13 +1,13 @@
 // The main window's run commands (Run, Step, Stop, Reset), the editor's key
 // handler, closing, and the window side of the interpreter's messages. The
 // run-state steps and waits are the run control's.
-#include "ConsoleView.h"
-#include "DebugAids.h"
-#include "GuardedHandler.h"
-#include "InputDialog.h"
+#include "console/ConsoleView.h"
+#include "debugging/DebugAids.h"
+#include "support/GuardedHandler.h"
+#include "dialogs/InputDialog.h"
 #include "MainWindow.h"
 #include "StatusBar.h"
-#include "ThreadAnnotations.h"
+#include "support/ThreadAnnotations.h"
 #include "runcontrol/RunControl.h"
 
 #include <Qsci/qsciscintilla.h>

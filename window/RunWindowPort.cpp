@@ -1,11 +1,11 @@
 #include "RunWindowPort.h"
 
-#include "DevicePanel.h"
-#include "InputDialog.h"
+#include "board/DevicePanel.h"
+#include "dialogs/InputDialog.h"
 #include "MainWindow.h"
-#include "ThreadAnnotations.h"
-#include "VariablesGrid.h"
-#include "WindowBoard.h"
+#include "support/ThreadAnnotations.h"
+#include "variables/VariablesGrid.h"
+#include "board/WindowBoard.h"
 #include "interpreter/host.h"
 
 #include <QCoreApplication>

@@ -17,7 +17,7 @@
 //    bar, Step back many times) and reverse continue (a breakpoint on a line
 //    last run 10 million statements back), the first search and a repeated
 //    one (which uses the line summaries the first left behind).
-#include "interpreter/history.h"
+#include "debugger/history.h"
 #include "interpreter/interpreter.h"
 
 #include <algorithm>

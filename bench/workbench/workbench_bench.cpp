@@ -28,14 +28,14 @@
 //                   [--names primes,loops,gosub,print] [--endless SECONDS [--silent]]
 //                   [--runner PATH] [--workloads DIR]
 #include "Application.h"
-#include "BoardTimeline.h"
-#include "ConsoleView.h"
+#include "board/BoardTimeline.h"
+#include "console/ConsoleView.h"
 #include "MainWindow.h"
 #include "MainWindowProbe.h"
-#include "WindowBoard.h"
+#include "board/WindowBoard.h"
 #include "runcontrol/RunControl.h"
-#include "DebugAids.h"
-#include "VariablesGrid.h"
+#include "debugging/DebugAids.h"
+#include "variables/VariablesGrid.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 // a key is one byte, a discrete input is one byte (odd reads as set), an ADC
 // read is a line converted as the ADC fields convert it.
 #include "fuzz_check.h"
-#include "interpreter/history.h"
+#include "debugger/history.h"
 #include "interpreter/int_text.h"
 #include "interpreter/interpreter.h"
 #include "window/ConsoleModel.h"

@@ -6,7 +6,7 @@
 // M is the oracle for a history that goes back to M. It stops a run at a
 // chosen statement by ending the pass at that pause point, as the workbench
 // does to step back. No GoogleTest in here: the fuzz target uses it too.
-#include "interpreter/history.h"
+#include "debugger/history.h"
 #include "interpreter/interpreter.h"
 
 #include <cstdint>

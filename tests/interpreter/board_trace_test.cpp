@@ -1,7 +1,7 @@
 // The board trace under its budget: the newest changes stay, the record
 // counts what went, and the VCD starts from the oldest point it kept with the
 // outputs' values there.
-#include "interpreter/board_trace.h"
+#include "debugger/board_trace.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // The fixture of the run-control tests: the real main window with its input
 // dialog, in a temporary working folder (so "NoName.Bas" lands there), driven
 // by its shortcuts, its editor and its dialogs.
-#include "DevicePanel.h"
-#include "InputDialog.h"
+#include "board/DevicePanel.h"
+#include "dialogs/InputDialog.h"
 #include "StatusBar.h"
 #include "MainWindow.h"
 #include "MainWindowProbe.h"
-#include "WindowBoard.h"
+#include "board/WindowBoard.h"
 #include "runcontrol/RunControl.h"
-#include "VariablesGrid.h"
+#include "variables/VariablesGrid.h"
 #include "WindowTestSupport.h"
 
 #include <Qsci/qsciscintilla.h>

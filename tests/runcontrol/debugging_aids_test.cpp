@@ -1,7 +1,7 @@
 // The debugging aids in the real window: breakpoints, run to cursor, the
 // pause and error marks, slow motion, the board trace and its export, and a
 // file named on the command line.
-#include "BoardTimeline.h"
+#include "board/BoardTimeline.h"
 #include "CommandLine.h"
 #include "Workbench.h"
 #include "support/board_trace_vcd.h"

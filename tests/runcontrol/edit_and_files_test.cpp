@@ -2,7 +2,7 @@
 // to open a program (recent files, examples, a dropped file), driven by keys,
 // clicks and drops in the real window. Commands that change the program end
 // a paused run as typing does; the others keep the pause.
-#include "FindBar.h"
+#include "editing/FindBar.h"
 #include "Workbench.h"
 
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 //
 // The history keys are pressed with the focus in the editor, where the user
 // mostly is: a window shortcut there is no edit and keeps the pause.
-#include "ConsoleView.h"
-#include "BoardTimeline.h"
-#include "HistoryBar.h"
+#include "console/ConsoleView.h"
+#include "board/BoardTimeline.h"
+#include "history/HistoryBar.h"
 #include "Workbench.h"
 
 #include <QMouseEvent>

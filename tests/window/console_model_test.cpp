@@ -1,6 +1,6 @@
 // The console's line model: the write rule, the banners and a clear that
 // meets a write from another thread.
-#include "ConsoleModel.h"
+#include "debugger/console_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Cutting the console back to an earlier moment of a run and putting the cut
 // text back: the oracle for every position is a fresh console that was
 // written only that far.
-#include "ConsoleModel.h"
+#include "debugger/console_model.h"
 
 #include <gtest/gtest.h>
 

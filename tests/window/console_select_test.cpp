@@ -1,6 +1,6 @@
 // Selecting the console's lines with the mouse and Shift+arrows, copying
 // them, and the context menu's Save output as...
-#include "ConsoleView.h"
+#include "console/ConsoleView.h"
 #include "WindowTestSupport.h"
 
 #include <QClipboard>

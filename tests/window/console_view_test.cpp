@@ -1,6 +1,6 @@
 // The console view over a model that keeps few lines: the notice of the
 // dropped lines at its top, drawn by the view and not part of the lines.
-#include "ConsoleView.h"
+#include "console/ConsoleView.h"
 #include "WindowTestSupport.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 // The input dialog's two layouts and its keys, and the About box.
-#include "AboutDialog.h"
-#include "InputDialog.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/InputDialog.h"
 #include "MainWindow.h"
 #include "MainWindowProbe.h"
 #include "WindowTestSupport.h"

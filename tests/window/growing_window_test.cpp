@@ -2,13 +2,13 @@
 // and the grid take the room, the board row and the tool strip keep their
 // size; the size, place and zoom are kept for the next start; the zoom keys
 // and Ctrl+wheel scale the editor's and the console's text together.
-#include "ConsoleView.h"
-#include "DevicePanel.h"
-#include "FontZoom.h"
+#include "console/ConsoleView.h"
+#include "board/DevicePanel.h"
+#include "editing/FontZoom.h"
 #include "MainWindow.h"
 #include "MainWindowProbe.h"
 #include "StatusBar.h"
-#include "VariablesGrid.h"
+#include "variables/VariablesGrid.h"
 #include "WindowTestSupport.h"
 
 #include <Qsci/qsciscintilla.h>

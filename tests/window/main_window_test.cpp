@@ -1,14 +1,14 @@
 // The main window: its state at the first show, the console, the variables
 // grid and the device panel, with the host operations called from a second
 // thread as the interpreter thread calls them.
-#include "ConsoleView.h"
-#include "DevicePanel.h"
+#include "console/ConsoleView.h"
+#include "board/DevicePanel.h"
 #include "StatusBar.h"
 #include "MainWindow.h"
 #include "MainWindowProbe.h"
-#include "WindowBoard.h"
+#include "board/WindowBoard.h"
 #include "runcontrol/RunControl.h"
-#include "VariablesGrid.h"
+#include "variables/VariablesGrid.h"
 #include "WindowTestSupport.h"
 
 #include <Qsci/qsciscintilla.h>

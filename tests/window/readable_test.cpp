@@ -5,7 +5,7 @@
 #include "MainWindowProbe.h"
 #include "StatusBar.h"
 #include "interpreter/interpreter.h"
-#include "VariablesGrid.h"
+#include "variables/VariablesGrid.h"
 #include "WindowTestSupport.h"
 
 #include <Qsci/qsciscintilla.h>

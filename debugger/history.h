@@ -1,0 +1,339 @@
+#pragma once
+// The history of a run, for going back in time: a host that sits between the
+// interpreter and the real host, records everything a run reads from outside
+// and takes checkpoints of the interpreter's and the board's state, and
+// rebuilds the state at any recorded statement by replaying from the nearest
+// earlier checkpoint.
+//
+// A run is a deterministic function of its program and what it reads from
+// outside: INPUT answers and keys, the discrete inputs and the RX bit
+// (TSTB), the ADC fields, and values typed into the grid. History logs each
+// of them with the statement at which it took effect; a polled input (TSTB,
+// ADC) only when its value differs from the one logged last for it, so a
+// polling loop logs the changes, not every read.
+//
+// Positions. Statement N is the N-th pause point of the run (1-based, see
+// Interpreter::statement_count). "At N" is the state at that pause point:
+// statement N has not run yet, and values typed into the grid while paused
+// there are not applied yet. When the run ended after its last statement F
+// (END or an error), position F + 1 is its end. Recorded positions are
+// first() .. end_position().
+//
+// Use (the workbench; the tests do the same with their own host):
+//
+//     History history(window_host);       // decorates the real host
+//     Interpreter interp(history);
+//     history.attach(interp);
+//     // Every run_program records by itself (a run starts a new history).
+//     // Paused at N, the user steps back:
+//     //   1. end the pass: the host's pause_point throws RunEnded; the
+//     //      interpreter is then outside run_program.
+//     //   2. History::Moment m = history.seek(N - 1);
+//     //      m.reach says whether it could be rebuilt; m.state, m.board and
+//     //      m.line are what every view shows.
+//     //   3. history.restore(m); then, on the interpreter thread with
+//     //      RunState = rsStopRequest, interp.resume_program(): it pauses at
+//     //      N - 1 as if the run had just arrived there. Run and Step go on
+//     //      from there, replaying the recorded inputs (replaying() is true)
+//     //      up to the present, then live.
+//     //   Reverse continue: find_back(N, breakpoint_lines), then seek to it.
+//
+// What the real host must keep to (beyond the Host contract):
+// - Grid edits go through queue_store, never straight into the variables
+//   while a run is recorded: a store must take effect at a statement the
+//   log can name.
+// - An accepted INPUT line is echoed by the host as the answer and a line
+//   end; a cancel leaves a stop request in RunState and echoes nothing (that
+//   is how History tells them apart: a request that leaves a stop request
+//   where there was none was cancelled). Replayed forward, History echoes
+//   accepted answers itself through console_write and repeats a cancel's
+//   stop request.
+// - The console position (BoardState::console) counts from 0 at each run's
+//   start; the host maps it to its own console.
+// - While replaying forward, History does not ask the host for inputs: the
+//   input boxes and ADC fields keep the user's live values.
+//
+// Threads. The Host operations run on the interpreter thread. queue_store
+// may be called from any thread at any time. Everything else (seek,
+// find_back, restore, the queries) must not overlap a pass that executes
+// statements: call it while the run is paused inside the real host's
+// pause_point, or between passes.
+#include "interpreter/interpreter.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvale {
+
+// The board as the run left it at a moment: the outputs the run drives, the
+// RX bit as the run last read it, and how far the console had come.
+struct BoardState {
+    std::uint8_t lamps = 0; // bit n - 1 set: lamp n lit
+    std::int16_t dac = 0;
+    bool rx = false; // the RX bit as last read (an answer clears it)
+    // Characters the console received from the run: every byte written but
+    // CR (LF counts, as it starts a line), and the echo of each accepted
+    // INPUT answer (the answer and a line end).
+    std::uint64_t console = 0;
+    bool operator==(const BoardState&) const = default;
+};
+
+class History : public Host {
+public:
+    static constexpr std::size_t DEFAULT_BUDGET = std::size_t{64} << 20;
+
+    explicit History(Host& inner, std::size_t budget = DEFAULT_BUDGET);
+    ~History() override;
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
+
+    // The interpreter whose host this is (once, before its first run).
+    void attach(Interpreter& interp);
+
+    // Recording is on by default. Off, History passes every operation on
+    // (and still applies queued stores) and keeps no history; the change
+    // takes effect when the next run starts.
+    void set_recording(bool on) { recording_wanted_.store(on); }
+    bool recording() const { return recording_; }
+
+    // The lamps and the DAC as the next run finds them (runs do not reset
+    // them), and the RX bit. Set before the run starts.
+    void set_board_at_start(const BoardState& board) { board_at_start_ = board; }
+
+    // Bytes the history may hold; the oldest history goes first. Looked at
+    // at each checkpoint.
+    void set_budget(std::size_t bytes) { budget_ = bytes; }
+    std::size_t budget() const { return budget_; }
+    std::size_t memory_used() const { return memory_; }
+
+    // A value typed into the grid: stored into the variable at the next
+    // pause point the run passes going forward (before that statement runs)
+    // and logged there. Any thread. Typed at a moment in the past, it drops
+    // the recorded future from that moment on, and the run goes on live.
+    void queue_store(int var_index, std::int16_t value);
+    // Forgets stores queued but not yet applied.
+    void discard_queued_stores();
+
+    // --- What is recorded ---
+    bool empty() const { return checkpoints_.empty(); }
+    // The oldest position that can still be rebuilt (older history was
+    // dropped for the budget); 0 when nothing is recorded.
+    std::int64_t first() const;
+    // The last pause point the run reached going forward.
+    std::int64_t last() const { return frontier_; }
+    // The run ended after last() (END or an error): end_position() is last() + 1.
+    bool ended() const { return ended_; }
+    std::int64_t end_position() const { return ended_ ? frontier_ + 1 : frontier_; }
+    // The interpreter's current pass runs in the recorded past: inputs come
+    // from the log, not from the board (for the status bar).
+    bool replaying() const { return replaying_.load(); }
+    // How many times a change in the past dropped the recorded future.
+    int futures_dropped() const { return futures_dropped_.load(); }
+
+    // --- Going back ---
+    enum class Reach {
+        Ok,
+        NothingRecorded, // no run recorded (or recording was off)
+        TooOld,          // older than the oldest history kept (the budget)
+        NotRecorded,     // beyond the recorded present
+    };
+    struct Moment {
+        Reach reach = Reach::NothingRecorded;
+        std::int64_t position = 0;
+        bool at_end = false; // the state after the run's last statement
+        int line = 0;        // 0-based line of statement `position` (of the cursor at the end)
+        int error = -1;      // at the end: the error that ended the run, or -1
+        int error_line = 0;  // its 1-based line
+        InterpreterState state;
+        BoardState board;
+        // False when console text the run had written by then was dropped
+        // since (see console_dropped_before): the console cannot show it.
+        bool console_complete = true;
+        bool ok() const { return reach == Reach::Ok; }
+    };
+    // Rebuilds the state at `position` by replaying from the nearest earlier
+    // checkpoint with the recorded inputs, console and board quiet, DELAY not
+    // waited. Changes nothing of the attached interpreter or of the history
+    // (besides the line summaries it learns).
+    Moment seek(std::int64_t position);
+    // Reverse continue: the most recent statement before `before` whose line
+    // (0-based) is one of `lines`; nullopt when none is in the history kept.
+    std::optional<std::int64_t> find_back(std::int64_t before, std::span<const int> lines);
+    // Puts a moment into the attached interpreter (not inside a pass; not
+    // the end, which cannot be resumed) and positions the recorder there:
+    // the next pass (interp.resume_program()) replays the recorded inputs up
+    // to the present, then records live. Throws std::logic_error when the
+    // moment cannot be resumed.
+    void restore(const Moment& moment);
+    // Drops the recorded future from `position` on: the state at position
+    // and everything before it stay, the inputs of statement position and
+    // later go, and the attached interpreter's next pass (which must stand
+    // at position) records live. queue_store in the past does this by itself.
+    void truncate_after(std::int64_t position);
+
+    // The console dropped the text before console position `position`
+    // (Clear Console, its line budget): moments before it are reported as
+    // incomplete.
+    void console_dropped_before(std::uint64_t position) { console_kept_from_ = position; }
+    // The console position the run has reached.
+    std::uint64_t console_position() const { return board_.console; }
+    const BoardState& board() const { return board_; }
+
+    // --- Host ---
+    int console_write(const char* text) override;
+    const char* request_line_input() override;
+    int request_key_input() override;
+    void pause_point(Interpreter& interp) override;
+    void program_finished(Interpreter& interp) override;
+    void error_reported(Interpreter& interp) override;
+    void clear_variables(Variables& values) override;
+    void show_variables(const Variables& values) override;
+    void show_current_line(int line) override;
+    void output_on(int n) override;
+    void output_off(int n) override;
+    void select_adc(int adc_select) override;
+    int read_adc(int adc_select) override;
+    void write_dac(int value) override;
+    bool read_input(std::int8_t n) override;
+    void delay(int ms) override;
+
+    // --- Tuning, for tests and benchmarks ---
+    // A checkpoint at least every `statements` statements and every
+    // `cpu_microseconds` of the interpreter thread's time (seek replays at
+    // most about that much). Defaults: 2^20 statements, 5 ms.
+    void set_checkpoint_interval(std::int64_t statements, std::int64_t cpu_microseconds) {
+        interval_statements_ = statements;
+        interval_cpu_us_ = cpu_microseconds;
+    }
+    std::size_t checkpoint_count() const { return checkpoints_.size(); }
+
+private:
+    // What a polled input read gives: inputs 1..4, the RX bit, any other
+    // input number, ADC1, ADC2.
+    static constexpr int CHANNELS = 8;
+    static constexpr int RX_CHANNEL = 4;
+    static int input_channel(std::int8_t n);
+    static int adc_channel(int adc_select) { return adc_select != 0 ? 7 : 6; }
+
+    struct Polled {
+        std::int64_t at;
+        std::int32_t value;
+    };
+    struct Answer {
+        std::int64_t at;
+        bool key;
+        bool cancelled;
+        std::int32_t code; // a key's code
+        std::string text;  // a line's text
+    };
+    struct Store {
+        std::int64_t at;
+        std::int16_t var;
+        std::int16_t value;
+    };
+    struct Checkpoint {
+        InterpreterState state;
+        BoardState board;
+        // Distinct lines of the statements from this checkpoint to the next,
+        // once a replay has seen them all.
+        bool summarized = false;
+        std::vector<std::uint16_t> lines;
+        std::int64_t at() const { return state.statements; }
+    };
+    // Where replay stands in the logs: entries before the cursors are consumed.
+    struct LogCursor {
+        std::size_t polled[CHANNELS]{};
+        std::int32_t value[CHANNELS]{};
+        std::size_t answer = 0;
+        std::size_t store = 0;
+    };
+    class Replayer;
+    friend class Replayer;
+
+    void start_history();
+    LogCursor cursor_at(std::int64_t position) const;
+    std::int32_t replay_polled(LogCursor& cursor, int channel, std::int64_t at) const;
+    const Answer* replay_answer(LogCursor& cursor, std::int64_t at) const;
+    // Applies the logged stores at `at` to `values`.
+    void replay_stores(LogCursor& cursor, std::int64_t at, Variables& values) const;
+    std::int64_t next_store_after(const LogCursor& cursor, std::int64_t at) const;
+    int line_of(std::int32_t offset) const;
+
+    bool replaying_at(std::int64_t at) const {
+        return !live_ && (at < frontier_ || (at == frontier_ && ended_));
+    }
+    std::int64_t now() const { return interp_->statement_count(); }
+    void go_live(std::int64_t at);
+    void take_checkpoint(std::int64_t at);
+    bool checkpoint_due(std::int64_t at);
+    void log_polled(int channel, std::int64_t at, std::int32_t value);
+    void apply_queued_stores(std::int64_t at, bool log);
+    void enforce_budget();
+    void recount_memory();
+    std::size_t checkpoint_index(std::int64_t position) const; // last one at or before
+    Moment replay(std::int64_t position, std::span<const int> lines,
+                  std::optional<std::int64_t>* found);
+    void track_console(const char* text);
+    void summarize(Checkpoint& cp, const std::vector<std::uint8_t>& seen);
+    // Recording: the last pause point is at least `at` (the host is not
+    // called at the statements that pass quietly).
+    void reached(std::int64_t at) {
+        if (live_ && at > frontier_) frontier_ = at;
+    }
+    // Recording with the host called at every statement (breakpoints set):
+    // the lines of the current interval, for its summary.
+    void note_line(std::int64_t at);
+
+    Host& inner_;
+    Interpreter* interp_ = nullptr;
+    std::size_t budget_;
+    std::size_t memory_ = 0;
+    std::atomic<bool> recording_wanted_{true};
+    bool recording_ = true; // for the current run
+    BoardState board_at_start_;
+    BoardState board_; // as the attached interpreter's pass leaves it
+
+    std::deque<Checkpoint> checkpoints_;
+    std::deque<Polled> polled_[CHANNELS];
+    std::deque<Answer> answers_;
+    std::deque<Store> stores_;
+    // Recording: the value logged last per channel.
+    bool logged_[CHANNELS]{};
+    std::int32_t last_logged_[CHANNELS]{};
+
+    std::int64_t frontier_ = 0; // last pause point reached live
+    bool ended_ = false;
+    bool live_ = true; // the attached interpreter's pass records (not replays)
+    LogCursor cursor_; // replaying forward: where the pass stands in the logs
+    std::atomic<bool> replaying_{false};
+    std::atomic<int> futures_dropped_{0};
+    std::uint64_t console_kept_from_ = 0;
+    std::string reply_;
+
+    std::int64_t interval_statements_ = std::int64_t{1} << 20;
+    std::int64_t interval_cpu_us_ = 5000;
+    std::int64_t next_clock_check_ = 0;
+    std::int64_t checkpoint_cpu_us_ = 0; // thread CPU time at the last checkpoint
+
+    std::mutex queue_mutex_;
+    std::vector<Store> queued_;
+    std::atomic<bool> queue_pending_{false};
+
+    std::vector<std::uint16_t> line_of_; // program offset -> 0-based line
+    // The summary of the interval since the last checkpoint, while every
+    // statement of it has been seen.
+    std::vector<std::uint8_t> open_lines_;
+    bool open_complete_ = false;
+    std::int64_t last_seen_ = 0;
+    std::unique_ptr<Replayer> replayer_;
+};
+
+} // namespace orvale

@@ -1,0 +1,158 @@
+#include "editing/EditorMarkers.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <Qsci/qscistyle.h>
+
+namespace orvale {
+
+namespace {
+constexpr unsigned mask_of(int marker) {
+    return 1u << marker;
+}
+} // namespace
+
+EditorMarkers::EditorMarkers(QsciScintilla* editor)
+    : QObject(editor), editor_(editor),
+      annotation_style_(new QsciStyle(-1, QStringLiteral("Error annotation"), QColor(255, 255, 255),
+                                      QColor(160, 0, 0), editor->font())) {
+    // A narrow symbol column beside the line numbers; a click in either
+    // toggles the line's breakpoint.
+    editor->setMarginType(SYMBOL_MARGIN, QsciScintilla::SymbolMargin);
+    editor->setMarginWidth(SYMBOL_MARGIN, 14);
+    editor->setMarginMarkerMask(SYMBOL_MARGIN, mask_of(BREAKPOINT) | mask_of(CURRENT_LINE) |
+                                                   mask_of(ERROR_MARK) | mask_of(CUT_MARK));
+    editor->setMarginSensitivity(0, true);
+    editor->setMarginSensitivity(SYMBOL_MARGIN, true);
+
+    editor->markerDefine(QsciScintilla::Circle, BREAKPOINT);
+    editor->setMarkerBackgroundColor(QColor(220, 0, 0), BREAKPOINT);
+    editor->setMarkerForegroundColor(QColor(120, 0, 0), BREAKPOINT);
+    editor->markerDefine(QsciScintilla::RightArrow, CURRENT_LINE);
+    editor->setMarkerBackgroundColor(QColor(255, 220, 0), CURRENT_LINE);
+    editor->setMarkerForegroundColor(Qt::black, CURRENT_LINE);
+    editor->markerDefine('!', ERROR_MARK);
+    editor->setMarkerForegroundColor(QColor(220, 0, 0), ERROR_MARK);
+    editor->markerDefine(QsciScintilla::Background, ERROR_LINE);
+    editor->setMarkerBackgroundColor(QColor(90, 0, 0), ERROR_LINE);
+    editor->markerDefine(QsciScintilla::BoxedMinus, CUT_MARK);
+    editor->setMarkerBackgroundColor(QColor(255, 140, 0), CUT_MARK);
+    editor->setMarkerForegroundColor(Qt::black, CUT_MARK);
+    editor->markerDefine(QsciScintilla::Underline, CUT_LINE);
+    editor->setMarkerBackgroundColor(QColor(255, 140, 0), CUT_LINE);
+    editor->setAnnotationDisplay(QsciScintilla::AnnotationBoxed);
+
+    connect(editor, &QsciScintilla::marginClicked, this,
+            [this](int, int line, Qt::KeyboardModifiers) { toggleBreakpoint(line); });
+    // Deleting a line takes its marker along: the set has changed.
+    connect(editor, &QsciScintilla::textChanged, this, [this] { notify(); });
+}
+
+EditorMarkers::~EditorMarkers() {
+    delete annotation_style_;
+}
+
+QList<int> EditorMarkers::linesWith(Marker marker) const {
+    QList<int> lines;
+    for (int line = editor_->markerFindNext(0, mask_of(marker)); line >= 0;
+         line = editor_->markerFindNext(line + 1, mask_of(marker)))
+        lines.append(line);
+    return lines;
+}
+
+void EditorMarkers::notify() {
+    const int count = static_cast<int>(linesWith(BREAKPOINT).size());
+    // Edits that move markers with their lines change nothing the run sees
+    // until the program is reloaded; only a lost marker needs telling now.
+    if (count == breakpoint_count_) return;
+    breakpoint_count_ = count;
+    if (breakpointsChanged) breakpointsChanged();
+}
+
+void EditorMarkers::toggleBreakpoint(int line) {
+    if (line < 0 || line >= editor_->lines()) return;
+    if (hasBreakpoint(line))
+        editor_->markerDelete(line, BREAKPOINT);
+    else
+        editor_->markerAdd(line, BREAKPOINT);
+    breakpoint_count_ = static_cast<int>(linesWith(BREAKPOINT).size());
+    if (breakpointsChanged) breakpointsChanged();
+}
+
+bool EditorMarkers::hasBreakpoint(int line) const {
+    return line >= 0 && (editor_->markersAtLine(line) & mask_of(BREAKPOINT)) != 0;
+}
+
+QList<int> EditorMarkers::breakpointLines() const {
+    return linesWith(BREAKPOINT);
+}
+
+void EditorMarkers::setBreakpointLines(const QList<int>& lines) {
+    editor_->markerDeleteAll(BREAKPOINT);
+    for (int line : lines)
+        if (line >= 0 && line < editor_->lines()) editor_->markerAdd(line, BREAKPOINT);
+    breakpoint_count_ = static_cast<int>(linesWith(BREAKPOINT).size());
+    if (breakpointsChanged) breakpointsChanged();
+}
+
+void EditorMarkers::showCurrentLine(int line) {
+    editor_->markerDeleteAll(CURRENT_LINE);
+    if (line >= 0 && line < editor_->lines()) editor_->markerAdd(line, CURRENT_LINE);
+}
+
+void EditorMarkers::clearCurrentLine() {
+    editor_->markerDeleteAll(CURRENT_LINE);
+}
+
+int EditorMarkers::currentLine() const {
+    return editor_->markerFindNext(0, mask_of(CURRENT_LINE));
+}
+
+void EditorMarkers::showError(int line, const QString& message) {
+    clearError();
+    clearCurrentLine(); // the run is over
+    if (line < 0 || line >= editor_->lines()) return;
+    editor_->markerAdd(line, ERROR_MARK);
+    editor_->markerAdd(line, ERROR_LINE);
+    editor_->annotate(line, message, *annotation_style_);
+}
+
+void EditorMarkers::clearError() {
+    editor_->markerDeleteAll(ERROR_MARK);
+    editor_->markerDeleteAll(ERROR_LINE);
+    editor_->clearAnnotations();
+}
+
+int EditorMarkers::errorLine() const {
+    return editor_->markerFindNext(0, mask_of(ERROR_MARK));
+}
+
+QString EditorMarkers::annotation(int line) const {
+    return editor_->annotation(line);
+}
+
+void EditorMarkers::showCut(int line) {
+    clearCut();
+    if (line < 0 || line >= editor_->lines()) return;
+    editor_->markerAdd(line, CUT_MARK);
+    editor_->markerAdd(line, CUT_LINE);
+}
+
+void EditorMarkers::clearCut() {
+    editor_->markerDeleteAll(CUT_MARK);
+    editor_->markerDeleteAll(CUT_LINE);
+}
+
+int EditorMarkers::cutLine() const {
+    return editor_->markerFindNext(0, mask_of(CUT_MARK));
+}
+
+void EditorMarkers::clearAll() {
+    editor_->markerDeleteAll(BREAKPOINT);
+    clearCut();
+    clearCurrentLine();
+    clearError();
+    breakpoint_count_ = 0;
+    if (breakpointsChanged) breakpointsChanged();
+}
+
+} // namespace orvale
