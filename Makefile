@@ -17,7 +17,7 @@ JOBS ?= $(shell nproc)
 
 CLANG_FORMAT := clang-format-14
 # The C++ sources under the project's own folders, formatted by `make format`.
-FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h' | grep -E '^(interpreter|cli|runcontrol|window|editor|app|tests|bench|web)/')
+FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h' | grep -E '^(interpreter|debugger|cli|runcontrol|window|editor|app|tests|bench|web)/')
 
 .PHONY: all deps build run test format format-check test-default test-asan test-tsan test-fuzz fuzz bench package clean \
         web-deps web run-web test-web bench-web
@@ -121,7 +121,7 @@ bench: build
 # build/web/ and the runner under node into web/dist/orvale-run.mjs.
 WEB_PACKAGES := emscripten chromium
 WEB_PORT ?= 8080
-WEB_INPUTS = $(shell git ls-files -- web interpreter editor cli bench/web | grep -v -e '^web/tests/')
+WEB_INPUTS = $(shell git ls-files -- web interpreter debugger editor cli bench/web | grep -v -e '^web/tests/')
 
 web-deps: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_PACKAGES)"

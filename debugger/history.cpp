@@ -139,7 +139,8 @@ private:
     }
 };
 
-History::History(Host& inner, std::size_t budget) : inner_(inner), budget_(budget) {}
+History::History(Board& board, RunHooks& hooks, std::size_t budget)
+    : outer_board_(board), outer_hooks_(hooks), budget_(budget) {}
 
 History::~History() = default;
 
@@ -344,7 +345,7 @@ void History::apply_queued_stores(std::int64_t at, bool log) {
 // --- Host: the operations that read from outside ---
 
 const char* History::request_line_input() {
-    if (!recording_) return inner_.request_line_input();
+    if (!recording_) return outer_hooks_.request_line_input();
     const std::int64_t at = now();
     if (replaying_at(at)) {
         const Answer* a = replay_answer(cursor_, at);
@@ -359,7 +360,7 @@ const char* History::request_line_input() {
                 }
             } else {
                 reply_ = a->text + "\r\n"; // the host's echo
-                inner_.console_write(reply_.c_str());
+                outer_board_.console_write(reply_.c_str());
                 board_.console += console_chars(reply_.c_str());
             }
             return a->text.c_str();
@@ -368,7 +369,7 @@ const char* History::request_line_input() {
     }
     reached(at);
     const TRunState before = interp_->RunState.load();
-    const char* text = inner_.request_line_input();
+    const char* text = outer_hooks_.request_line_input();
     const bool cancelled = interp_->RunState.load() == rsStopRequest && before != rsStopRequest;
     answers_.push_back({at, false, cancelled, 0, text});
     memory_ += sizeof(Answer) + answer_bytes(answers_.back().text);
@@ -378,7 +379,7 @@ const char* History::request_line_input() {
 }
 
 int History::request_key_input() {
-    if (!recording_) return inner_.request_key_input();
+    if (!recording_) return outer_hooks_.request_key_input();
     const std::int64_t at = now();
     if (replaying_at(at)) {
         const Answer* a = replay_answer(cursor_, at);
@@ -396,7 +397,7 @@ int History::request_key_input() {
     }
     reached(at);
     const TRunState before = interp_->RunState.load();
-    const int code = inner_.request_key_input();
+    const int code = outer_hooks_.request_key_input();
     const bool cancelled = interp_->RunState.load() == rsStopRequest && before != rsStopRequest;
     answers_.push_back({at, true, cancelled, code, {}});
     memory_ += sizeof(Answer);
@@ -405,7 +406,7 @@ int History::request_key_input() {
 }
 
 bool History::read_input(std::int8_t n) {
-    if (!recording_) return inner_.read_input(n);
+    if (!recording_) return outer_board_.read_input(n);
     const std::int64_t at = now();
     const int channel = input_channel(n);
     bool value;
@@ -413,7 +414,7 @@ bool History::read_input(std::int8_t n) {
         value = replay_polled(cursor_, channel, at) != 0;
     } else {
         reached(at);
-        value = inner_.read_input(n);
+        value = outer_board_.read_input(n);
         log_polled(channel, at, value);
     }
     if (n == 126) board_.rx = value;
@@ -421,19 +422,19 @@ bool History::read_input(std::int8_t n) {
 }
 
 int History::read_adc(int adc_select) {
-    if (!recording_) return inner_.read_adc(adc_select);
+    if (!recording_) return outer_board_.read_adc(adc_select);
     const std::int64_t at = now();
     const int channel = adc_channel(adc_select);
     if (replaying_at(at)) return replay_polled(cursor_, channel, at);
     reached(at);
-    const int value = inner_.read_adc(adc_select);
+    const int value = outer_board_.read_adc(adc_select);
     log_polled(channel, at, value);
     return value;
 }
 
 void History::pause_point(Interpreter& interp) {
     if (!recording_) {
-        inner_.pause_point(interp);
+        outer_hooks_.pause_point(interp);
         if (queue_pending_.load()) apply_queued_stores(now(), false);
         return;
     }
@@ -443,13 +444,13 @@ void History::pause_point(Interpreter& interp) {
         if (at > frontier_) frontier_ = at;
         if (checkpoint_due(at)) take_checkpoint(at);
         note_line(at);
-        inner_.pause_point(interp);
+        outer_hooks_.pause_point(interp);
         if (queue_pending_.load()) apply_queued_stores(at, true);
         cap_quiet(interp, RECORD_QUIET_LIMIT);
         return;
     }
     replaying_.store(true);
-    inner_.pause_point(interp);
+    outer_hooks_.pause_point(interp);
     if (queue_pending_.load()) {
         // A change in the past: the recorded future no longer follows.
         go_live(at);
@@ -469,7 +470,7 @@ int History::console_write(const char* text) {
         reached(now());
         track_console(text);
     }
-    return inner_.console_write(text);
+    return outer_board_.console_write(text);
 }
 
 void History::track_console(const char* text) {
@@ -481,7 +482,7 @@ void History::program_finished(Interpreter& interp) {
         reached(now());
         ended_ = true;
     }
-    inner_.program_finished(interp);
+    outer_hooks_.program_finished(interp);
 }
 
 void History::error_reported(Interpreter& interp) {
@@ -489,48 +490,48 @@ void History::error_reported(Interpreter& interp) {
         reached(now());
         ended_ = true;
     }
-    inner_.error_reported(interp);
+    outer_hooks_.error_reported(interp);
 }
 
 void History::clear_variables(Variables& values) {
     // Called where every run begins: a new history.
     start_history();
-    inner_.clear_variables(values);
+    outer_hooks_.clear_variables(values);
 }
 
 void History::show_variables(const Variables& values) {
-    inner_.show_variables(values);
+    outer_hooks_.show_variables(values);
 }
 
 void History::show_current_line(int line) {
-    inner_.show_current_line(line);
+    outer_hooks_.show_current_line(line);
 }
 
 void History::output_on(int n) {
     if (recording_) reached(now());
     if (n >= 1 && n <= 4) board_.lamps |= static_cast<std::uint8_t>(1u << (n - 1));
-    inner_.output_on(n);
+    outer_board_.output_on(n);
 }
 
 void History::output_off(int n) {
     if (recording_) reached(now());
     if (n >= 1 && n <= 4) board_.lamps &= static_cast<std::uint8_t>(~(1u << (n - 1)));
-    inner_.output_off(n);
+    outer_board_.output_off(n);
 }
 
 void History::select_adc(int adc_select) {
-    inner_.select_adc(adc_select);
+    outer_board_.select_adc(adc_select);
 }
 
 void History::write_dac(int value) {
     if (recording_) reached(now());
     board_.dac = static_cast<std::int16_t>(value);
-    inner_.write_dac(value);
+    outer_board_.write_dac(value);
 }
 
 void History::delay(int ms) {
     if (recording_) reached(now());
-    inner_.delay(ms);
+    outer_hooks_.delay(ms);
 }
 
 // --- Reading the log back ---

@@ -90,7 +90,10 @@ class History : public Host {
 public:
     static constexpr std::size_t DEFAULT_BUDGET = std::size_t{64} << 20;
 
-    explicit History(Host& inner, std::size_t budget = DEFAULT_BUDGET);
+    // Records between the interpreter and the real board and hooks.
+    History(Board& board, RunHooks& hooks, std::size_t budget = DEFAULT_BUDGET);
+    explicit History(Host& inner, std::size_t budget = DEFAULT_BUDGET)
+        : History(inner, inner, budget) {}
     ~History() override;
     History(const History&) = delete;
     History& operator=(const History&) = delete;
@@ -292,7 +295,8 @@ private:
     // the lines of the current interval, for its summary.
     void note_line(std::int64_t at);
 
-    Host& inner_;
+    Board& outer_board_;
+    RunHooks& outer_hooks_;
     Interpreter* interp_ = nullptr;
     std::size_t budget_;
     std::size_t memory_ = 0;

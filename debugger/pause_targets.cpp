@@ -28,6 +28,14 @@ bool PauseTargets::breakpoint(int line) const {
     return line >= 0 && line < MAX_LINES && lines_[line].load();
 }
 
+std::vector<int> PauseTargets::breakpoint_lines() const {
+    std::vector<int> lines;
+    if (breakpoints_.load() == 0) return lines;
+    for (int line = 0; line < MAX_LINES; ++line)
+        if (lines_[line].load(std::memory_order_relaxed)) lines.push_back(line);
+    return lines;
+}
+
 void PauseTargets::run_to(int line) {
     run_to_.store(line);
     rearm();
@@ -40,6 +48,7 @@ void PauseTargets::animate(bool on) {
 
 void PauseTargets::rearm() {
     armed_.store(breakpoints_.load() > 0 || run_to_.load() >= 0 || animate_.load());
+    if (change_notice_) change_notice_();
 }
 
 int PauseTargets::line_at(std::size_t offset) const {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace orvale {
@@ -23,6 +24,11 @@ public:
 
     enum class Action { None, Pause, Animate };
 
+    // Called at every change of the targets (on the thread that made it),
+    // so that a run under way looks at them at its next statement. Set once,
+    // before the first run.
+    void set_change_notice(std::function<void()> notice) { change_notice_ = std::move(notice); }
+
     // --- window thread ---
     // The text the next run executes: rebuilds the offset-to-line table.
     // Never called while a run is alive.
@@ -31,6 +37,8 @@ public:
     void set_breakpoint(int line, bool on);
     void clear_breakpoints();
     bool breakpoint(int line) const;
+    // The lines that have one, in order.
+    std::vector<int> breakpoint_lines() const;
     // One-shot: the run pauses before the first statement on `line`.
     void run_to(int line);
     void animate(bool on);
@@ -51,6 +59,7 @@ public:
 private:
     void rearm();
 
+    std::function<void()> change_notice_;
     std::atomic<bool> armed_{false};
     std::atomic<int> breakpoints_{0}; // how many lines have one
     std::atomic<int> run_to_{-1};

@@ -221,6 +221,9 @@ public:
         quiet_granted_ = quiet_pause_points = n;
     }
     std::int64_t quiet_pause_points_left() const { return quiet_pause_points; }
+    // Any thread: the quiet stretch ends, so the next pause point calls the
+    // host again (the host's pause targets changed while a run goes on).
+    void end_quiet_pause_points() { quiet_ended_.store(true, std::memory_order_release); }
 
     // --- below: the interpreter's own state and routines, public for tests ---
     // Tokenizer.
@@ -308,9 +311,16 @@ private:
 
     // Statement loop and handlers.
     void pass_pause_point() {
-        if (quiet_pause_points > 0 && RunState.load(std::memory_order_relaxed) == rsRunning) {
+        if (quiet_pause_points > 0 && RunState.load(std::memory_order_relaxed) == rsRunning &&
+            !quiet_ended_.load(std::memory_order_acquire)) {
             --quiet_pause_points;
             return;
+        }
+        if (quiet_pause_points > 0) {
+            // The stretch ends here. The flag is cleared before the host
+            // looks, so a change after this is seen at the next pause point.
+            quiet_ended_.store(false, std::memory_order_relaxed);
+            allow_quiet_pause_points(0);
         }
         ++statement_base_;
         call_pause_point();
@@ -412,7 +422,8 @@ private:
     // the quiet pause points need no counter of their own.
     std::int64_t statement_base_ = 0;
     std::int64_t quiet_granted_ = 0;
-    bool at_pause_point_ = false; // inside the host's pause_point
+    std::atomic<bool> quiet_ended_{false}; // see end_quiet_pause_points
+    bool at_pause_point_ = false;          // inside the host's pause_point
     bool resumable_ = false;
     std::atomic<bool> in_pass_{false};
     std::uint64_t program_id_ = 0;

@@ -6,17 +6,13 @@
 // and return false once the window has shut down (the reply is then missing
 // and the run ends). The rest are called by the run commands on the window
 // thread.
+#include "debugger/debugger.h"
+
 #include <string>
 
 namespace orvale {
 
 struct Variables;
-
-// What the editor text is written to the current file for.
-enum class SavePurpose {
-    Run,  // Run, Step, Reset & Reload, the end of a run: the file is loaded next
-    Keep, // New: the text is only kept before it goes
-};
 
 class WindowPort {
 public:

@@ -8,7 +8,7 @@
 // model a small line budget: it must then hold the reference's newest
 // lines, having dropped the oldest in whole blocks.
 #include "fuzz_check.h"
-#include "window/ConsoleModel.h"
+#include "debugger/console_model.h"
 
 #include <algorithm>
 #include <cstddef>

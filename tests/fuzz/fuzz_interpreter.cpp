@@ -11,7 +11,7 @@
 #include "debugger/history.h"
 #include "interpreter/int_text.h"
 #include "interpreter/interpreter.h"
-#include "window/ConsoleModel.h"
+#include "debugger/console_model.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "runner_process.h"
 
 #include <gtest/gtest.h>
-#include "window/ConsoleModel.h"
+#include "debugger/console_model.h"
 
 #include <string>
 

@@ -1,0 +1,515 @@
+#include "debugger.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+#include <utility>
+
+namespace orvale {
+
+Debugger::Debugger(Board& board, RunHost& host, ViewPort& view)
+    : host_(host), view_(view), history_(board, *this), interp_(history_) {
+    history_.attach(interp_);
+    // A run passing its statements quietly looks at the targets again at
+    // the next statement after any change, whatever its speed.
+    targets_.set_change_notice([this] { interp_.end_quiet_pause_points(); });
+}
+
+Debugger::~Debugger() {
+    shut_down();
+}
+
+// --- the pass's side ---
+
+bool Debugger::ending() const {
+    return abandoned_.load() || closing_.load();
+}
+
+void Debugger::throw_if_ending() const {
+    if (ending()) throw RunEnded{};
+}
+
+const char* Debugger::request_line_input() {
+    throw_if_ending();
+    host_.reset_answered();
+    view_.post_notice(RunNotice::LineInput, pass_run_id_);
+    host_.wait_answered();
+    throw_if_ending();
+    std::string text;
+    if (!view_.take_input_text(text)) throw RunEnded{};
+    if (text.empty()) text.assign(1, '0'); // never an empty answer
+    // Longer answers are cut to what the buffer holds.
+    const std::size_t n = std::min<std::size_t>(text.size(), sizeof reply_ - 1);
+    std::memcpy(reply_, text.data(), n);
+    reply_[n] = '\0';
+    return reply_;
+}
+
+int Debugger::request_key_input() {
+    throw_if_ending();
+    host_.reset_answered();
+    view_.post_notice(RunNotice::KeyInput, pass_run_id_);
+    host_.wait_answered();
+    throw_if_ending();
+    std::string text;
+    if (!view_.take_input_text(text)) throw RunEnded{};
+    return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+}
+
+void Debugger::pause_point(Interpreter& interp) {
+    if (targets_.armed()) [[unlikely]]
+        target_pause_point(interp);
+    throw_if_ending();
+    std::atomic<TRunState>& run_state = interp.RunState;
+    TRunState seen = run_state.load();
+    while (seen == rsStepRequest || seen == rsStopRequest) {
+        // The values first: once the mark shows the line, the grid shows
+        // the values there.
+        view_.show_variables(interp.variables);
+        view_.show_current_line(interp.current_line());
+        // A pause ends a run to cursor and slow motion: the next Run goes
+        // at full speed.
+        targets_.run_ended();
+        // Reset before publishing rsStopped: a command that sees rsStopped
+        // and sets the resume event is never lost.
+        host_.reset_resume();
+        // end_run may have set the resume event before the reset above
+        // (while a hand-over was under way): its flag is set by then.
+        if (ending()) throw RunEnded{};
+        paused_at_.store(interp.statement_count());
+        paused_.store(true);
+        // Only the request seen above becomes rsStopped; a newer state that
+        // a command stored meanwhile is acted on instead.
+        if (run_state.compare_exchange_strong(seen, rsStopped)) {
+            host_.wait_resume();
+            paused_.store(false);
+            break;
+        }
+        paused_.store(false);
+    }
+    throw_if_ending();
+    seen = run_state.load();
+    if (seen == rsResetRequest) {
+        run_state.compare_exchange_strong(seen, rsStopped);
+        throw RunEnded{};
+    }
+    if (seen == rsModified) throw RunEnded{};
+    // With no breakpoint, run to cursor or slow motion set, the next
+    // statements need no call while RunState stays rsRunning: Stop, Step,
+    // Reset and edits change RunState, and a change of the targets ends
+    // the quiet stretch (targets_changed), so each is seen at the next
+    // statement. Closing and New are seen within this many statements
+    // (microseconds), or at once inside a DELAY.
+    if (!targets_.armed()) interp.allow_quiet_pause_points(QUIET_PAUSE_POINTS);
+}
+
+void Debugger::target_pause_point(Interpreter& interp) {
+    std::atomic<TRunState>& run_state = interp.RunState;
+    switch (targets_.at(interp.cursor(), run_state.load())) {
+    case PauseTargets::Action::None:
+        return;
+    case PauseTargets::Action::Pause: {
+        // As if Stop had been pressed here: the pause takes it. A state a
+        // command stored meanwhile is left alone.
+        TRunState running = rsRunning;
+        run_state.compare_exchange_strong(running, rsStopRequest);
+        return;
+    }
+    case PauseTargets::Action::Animate:
+        // The values before the mark, as at a pause.
+        view_.show_variables(interp.variables);
+        view_.show_current_line(interp.current_line());
+        // Any command (Stop, Reset, an edit, closing) cuts the wait short or
+        // is seen at its end.
+        host_.sleep(ANIMATE_STEP, [&] { return ending() || run_state.load() != rsRunning; });
+        return;
+    }
+}
+
+void Debugger::program_finished(Interpreter& interp) {
+    view_.post_notice(RunNotice::Finished, pass_run_id_);
+    view_.show_variables(interp.variables);
+    final_values_shown_ = true;
+}
+
+void Debugger::error_reported(Interpreter&) {
+    view_.post_notice(RunNotice::Failed, pass_run_id_);
+}
+
+void Debugger::clear_variables(Variables& values) {
+    for (int i = 0; i < 26; ++i) values.set(i, 0);
+    view_.clear_variables();
+}
+
+void Debugger::show_variables(const Variables& values) {
+    view_.show_variables(values);
+}
+
+void Debugger::show_current_line(int line) {
+    view_.show_current_line(line);
+}
+
+void Debugger::delay(int ms) {
+    host_.sleep(std::chrono::milliseconds(ms), [this] { return ending() || end_requested(); });
+    throw_if_ending();
+}
+
+void Debugger::pass_main(bool resume) {
+    const int alive = alive_count_.fetch_add(1) + 1;
+    int most = most_alive_.load();
+    while (alive > most && !most_alive_.compare_exchange_weak(most, alive)) {
+    }
+    final_values_shown_ = false;
+    try {
+        if (resume)
+            run_with_large_stack([this] { interp_.resume_program(); });
+        else
+            run_with_large_stack([this] { interp_.run_program(); });
+    } catch (...) {
+        // The large stack could not be had: the run is over before its
+        // first statement, as if it had reached its end.
+        view_.post_notice(RunNotice::Finished, pass_run_id_);
+    }
+    targets_.run_ended();
+    // However the run ended (an error, Stop, Reset, an edit), the views show
+    // the values it ended with, and no mark of a pause stays.
+    if (!final_values_shown_) view_.show_variables(interp_.variables);
+    view_.pass_ending();
+    alive_count_.fetch_sub(1);
+}
+
+// --- the commands ---
+
+void Debugger::end_run_then(std::function<void()> then) {
+    if (!host_.pass_alive()) {
+        paused_.store(false);
+        if (then) then();
+        return;
+    }
+    abandoned_.store(true);
+    host_.set_resume();
+    host_.set_answered();
+    host_.wake_sleep();
+    host_.when_pass_ended([this, then = std::move(then)] {
+        paused_.store(false);
+        if (then) then();
+    });
+}
+
+void Debugger::end_run() {
+    end_run_then({});
+}
+
+void Debugger::reload(std::function<void()> then) {
+    end_run_then([this, then = std::move(then)] {
+        try {
+            view_.load_program();
+        } catch (...) {
+            request(rsModified);
+            throw;
+        }
+        interp_.RunState.store(rsReset);
+        if (then) then();
+    });
+}
+
+void Debugger::save_and_reload(std::function<void()> then) {
+    bool saved = false;
+    try {
+        saved = view_.save_program(SavePurpose::Run);
+    } catch (...) {
+        request(rsModified);
+        throw;
+    }
+    if (!saved) {
+        request(rsModified);
+        return;
+    }
+    // The file holds the text now: it is loaded straight away.
+    reload(std::move(then));
+}
+
+void Debugger::run_or_step(TRunState next) {
+    if (state() == rsModified) {
+        save_and_reload([this, next] { go_on(next); });
+        return;
+    }
+    go_on(next);
+}
+
+void Debugger::go_on(TRunState next) {
+    switch (state()) {
+    case rsReset:
+        view_.select_lines(true);
+        start_run(next);
+        break;
+    case rsStopped:
+        if (!paused()) {
+            // No paused run (Stop's end request ended it): a fresh run from
+            // the file loaded again.
+            reload([this, next] {
+                view_.select_lines(true);
+                start_run(next);
+            });
+            break;
+        }
+        view_.select_lines(true);
+        request(next);
+        break;
+    default:
+        break;
+    }
+}
+
+void Debugger::stop() {
+    if (state() != rsRunning) return;
+    request(rsStopRequest);
+    host_.after(STOP_GRACE, [this] {
+        if (end_unless_stopped() != rsStopped) view_.pause_ended();
+    });
+}
+
+void Debugger::reset_and_reload() {
+    const TRunState now = state();
+    if (now != rsStopped && now != rsModified) return;
+    view_.pause_ended();
+    request(rsResetRequest);
+    host_.after(RESET_GRACE, [this] { save_and_reload(); });
+}
+
+void Debugger::edited() {
+    if (state() == rsModified) return;
+    clear_error();
+    view_.pause_ended();
+    view_.select_lines(false);
+    request(rsModified);
+}
+
+bool Debugger::new_program(bool save_first) {
+    view_.pause_ended();
+    request(rsResetRequest);
+    host_.after(RESET_GRACE, [] {});
+    end_run(); // New always ends the run
+    if (save_first) {
+        // A save that fails or is cancelled keeps the text: rsModified, from
+        // where every command works, rather than a lasting end request.
+        bool kept = false;
+        try {
+            kept = view_.save_program(SavePurpose::Keep);
+        } catch (...) {
+            request(rsModified);
+            throw;
+        }
+        if (!kept) {
+            request(rsModified);
+            return false;
+        }
+    }
+    interp_.RunState.store(rsIdle);
+    return true;
+}
+
+void Debugger::open_program() {
+    // A run under way ends before the program is replaced, as with New.
+    view_.pause_ended();
+    if (host_.pass_alive()) request(rsResetRequest);
+    reload();
+}
+
+void Debugger::close() {
+    if (host_.pass_alive()) {
+        interp_.RunState.store(rsResetRequest);
+        request(rsResetRequest); // wakes every wait, cuts a DELAY short
+        host_.set_answered();
+        // The run ends by itself as soon as it sees the request; only one
+        // that does not within the grace time is ended.
+        const auto deadline = std::chrono::steady_clock::now() + CLOSE_GRACE;
+        host_.wait_until([this, deadline] {
+            return !host_.pass_alive() || std::chrono::steady_clock::now() >= deadline;
+        });
+    }
+    // Whatever is still running ends now: the front end goes away next.
+    shut_down();
+}
+
+void Debugger::run_finished() {
+    view_.pause_ended();
+    interp_.RunState.store(rsIdle);
+    save_and_reload();
+}
+
+void Debugger::run_failed() {
+    view_.pause_ended();
+    view_.show_error();
+    if (interp_.LastError.load() != ERR_NONE) interp_.RunState.store(rsReset);
+}
+
+void Debugger::clear_error() {
+    interp_.LastError.store(ERR_NONE);
+    view_.show_error();
+}
+
+// --- the steps ---
+
+bool Debugger::end_requested() const {
+    const TRunState now = interp_.RunState.load();
+    return now == rsResetRequest || now == rsModified;
+}
+
+void Debugger::request(TRunState next) {
+    interp_.RunState.store(next);
+    host_.set_resume();
+    if (next == rsResetRequest || next == rsModified) host_.wake_sleep();
+}
+
+void Debugger::start_pass(TRunState first, bool resume) {
+    end_run_then([this, first, resume] {
+        if (closing_.load()) return;
+        if (!resume) recorded_program_ = interp_.program_id();
+        ++run_id_;
+        pass_run_id_ = run_id_;
+        abandoned_.store(false);
+        paused_.store(false);
+        interp_.RunState.store(first);
+        passes_started_.fetch_add(1);
+        host_.start_pass([this, resume] { pass_main(resume); });
+    });
+}
+
+TRunState Debugger::end_unless_stopped() {
+    std::atomic<TRunState>& run_state = interp_.RunState;
+    TRunState seen = run_state.load();
+    while (seen != rsStopped && !run_state.compare_exchange_weak(seen, rsResetRequest)) {
+    }
+    if (seen != rsStopped) host_.wake_sleep();
+    return run_state.load();
+}
+
+void Debugger::input_cancelled() {
+    // A pending end request (Reset, New, Close, an edit) wins over the
+    // pause, as it does over a STOP statement.
+    std::atomic<TRunState>& run_state = interp_.RunState;
+    TRunState seen = run_state.load();
+    while (seen != rsResetRequest && seen != rsModified &&
+           !run_state.compare_exchange_weak(seen, rsStopRequest)) {
+    }
+    host_.set_resume();
+    host_.set_answered();
+}
+
+void Debugger::load_program(const char* data, std::size_t size) {
+    end_run();
+    if (host_.pass_alive()) loads_under_live_run_.fetch_add(1);
+    interp_.load_program_bytes(data, size);
+    // The text as kept: at most PROG_SIZE bytes and the appended CR LF CR LF.
+    targets_.program_loaded(interp_.program(), std::min<std::size_t>(size, PROG_SIZE) + 4);
+}
+
+void Debugger::shut_down() {
+    closing_.store(true);
+    end_run();
+}
+
+// --- going back in time ---
+
+bool Debugger::can_travel() const {
+    // The history is looked at only once no pass runs: paused, or over.
+    const TRunState now = state();
+    const bool still =
+        paused() ? now == rsStopped : !host_.pass_alive() && (now == rsReset || now == rsStopped);
+    return still && !history_.empty() && history_.recording() &&
+           interp_.program_id() == recorded_program_;
+}
+
+std::int64_t Debugger::position() const {
+    return paused() ? paused_at_.load() : history_.end_position();
+}
+
+void Debugger::store_variable(int index, std::int16_t value) {
+    if (host_.pass_alive())
+        history_.queue_store(index, value);
+    else
+        interp_.variables.set(index, value);
+}
+
+History::Moment Debugger::travel_to(std::int64_t target) {
+    if (!can_travel()) return {};
+    // Rebuilt while the pass still waits at its pause (or between passes).
+    History::Moment moment = history_.seek(target);
+    if (!moment.ok()) return moment;
+    // Values typed at the pause being left belong to that moment.
+    history_.discard_queued_stores();
+    end_run(); // the paused pass ends at its pause point, its state untouched
+    if (moment.at_end) {
+        // The run is over, as after END or the error that ended it.
+        interp_.LastError.store(static_cast<ErrorCode>(moment.error));
+        interp_.ErrorLine.store(moment.error_line);
+        interp_.RunState.store(rsReset);
+        return moment;
+    }
+    interp_.LastError.store(ERR_NONE);
+    history_.restore(moment);
+    start_pass(rsStopRequest, true);
+    // The pass pauses at once; the next command finds it paused.
+    host_.wait_until([this] { return paused() && state() == rsStopped; });
+    return moment;
+}
+
+Debugger::TravelResult Debugger::seek(std::int64_t position) {
+    TravelResult result;
+    result.position = position;
+    if (!can_travel()) {
+        if (host_.pass_alive() && !paused() && state() == rsRunning)
+            result.travel = Travel::NotPaused;
+        else if (!host_.pass_alive() && !history_.recording())
+            result.travel = Travel::NoHistory;
+        return result;
+    }
+    if (position < history_.first()) {
+        result.travel = history_.first() > 1 ? Travel::Dropped : Travel::AtStart;
+        return result;
+    }
+    if (position == this->position()) {
+        result.travel = Travel::Same;
+        return result;
+    }
+    result.moment = travel_to(position);
+    result.travel = result.moment.ok() ? Travel::Moved : Travel::NotRecorded;
+    return result;
+}
+
+Debugger::TravelResult Debugger::step_back() {
+    if (!can_travel()) return seek(0);
+    return seek(position() - 1);
+}
+
+Debugger::TravelResult Debugger::reverse_continue() {
+    if (!can_travel()) return seek(0);
+    const std::vector<int> lines = targets_.breakpoint_lines();
+    const std::optional<std::int64_t> found = history_.find_back(position(), lines);
+    return seek(found ? *found : history_.first());
+}
+
+std::string Debugger::travel_text(const TravelResult& result) const {
+    switch (result.travel) {
+    case Travel::NotPaused:
+        return "Pause the run (F2) to go back in its history";
+    case Travel::NoHistory:
+        return "No history: the last run was not recorded";
+    case Travel::AtStart:
+        return "This is the start of the recorded run";
+    case Travel::Dropped:
+        return "History before statement " + std::to_string(history_.first()) +
+               " was dropped (memory budget)";
+    case Travel::NotRecorded:
+        return "Statement " + std::to_string(result.position) + " is not in the recorded run";
+    case Travel::Moved:
+    case Travel::Unavailable:
+    case Travel::Same:
+        break;
+    }
+    return {};
+}
+
+} // namespace orvale

@@ -1,0 +1,330 @@
+#pragma once
+// The debugger core: the run states and every run command (Run, Step, Stop,
+// Reset & Reload, the first edit, New, Open, closing, the ends of a run),
+// the run's hooks (input requests, pauses, DELAY, the end notices), the
+// pause targets (breakpoints, run to cursor, slow motion) and the history
+// that goes back in time. Every front end (the workbench window, the
+// browser page, the runner) runs its programs through one of these.
+//
+// It has no threads of its own and knows nothing of a toolkit. What differs
+// between the front ends comes from two sides:
+// - RunHost: where the interpreter runs and how its waits are made (the
+//   workbench's interpreter thread and events, the page's suspended
+//   WebAssembly calls, the runner's main thread), and the fixed waits of
+//   the commands;
+// - ViewPort: what only a front end can do (save and load the program text,
+//   mark a line, show the values and the error, answer an input request).
+//
+// Commands that must wait (Stop's grace, the end of a pass before a
+// reload) go on in a continuation the host calls when the wait is over: a
+// host that can block (the window thread) calls it before returning, one
+// that cannot (the page's worker) from its event loop later.
+#include "debugger/history.h"
+#include "debugger/pause_targets.h"
+#include "interpreter/interpreter.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace orvale {
+
+// The notices a run posts to its front end.
+enum class RunNotice {
+    LineInput, // a line of input is wanted; the run waits for the answer
+    Finished,  // the program ended (END or the end of its text)
+    Failed,    // an error was reported
+    KeyInput,  // one key of input is wanted; the run waits for the answer
+};
+
+// What the editor text is written to the current file for.
+enum class SavePurpose {
+    Run,  // Run, Step, Reset & Reload, the end of a run: the text runs next
+    Keep, // New: the text is only kept before it goes
+};
+
+// Where the interpreter runs and how it waits. The interpreter side's calls
+// come from where the pass runs; the command side's from the front end's
+// own thread (or event loop).
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+
+    // --- command side ---
+    // Starts `pass` where the interpreter runs (a thread, an asynchronous
+    // call, or at once on the caller's thread). The pass ends by returning.
+    virtual void start_pass(std::function<void()> pass) = 0;
+    // A pass has started and not yet returned.
+    virtual bool pass_alive() const = 0;
+    // Waits until the pass (told to end, its waits woken) has returned,
+    // carrying out meanwhile the hand-overs the pass may need; then `then`.
+    virtual void when_pass_ended(std::function<void()> then) = 0;
+    // A command's fixed wait: after `time`, `then`. The pass's hand-overs
+    // go on meanwhile, nothing else of the front end does.
+    virtual void after(std::chrono::milliseconds time, std::function<void()> then) = 0;
+    // Waits, carrying out the pass's hand-overs, until `done` holds or no
+    // pass is alive. A host that cannot block returns at once (its pass
+    // gets there by itself once the command has returned).
+    virtual void wait_until(const std::function<bool()>& done) = 0;
+
+    // --- the pass's events (manual reset: once set, every wait returns
+    // until reset) ---
+    // Resume: a paused run may go on (or must end).
+    virtual void set_resume() = 0;
+    virtual void reset_resume() = 0;
+    virtual void wait_resume() = 0;
+    // Answered: the user answered an input request (or the run must end).
+    virtual void set_answered() = 0;
+    virtual void reset_answered() = 0;
+    virtual void wait_answered() = 0;
+    // DELAY and slow motion: waits `time` on the pass's side, or less once
+    // `cut_short` holds; wake_sleep makes a sleeper look at it again.
+    virtual void sleep(std::chrono::milliseconds time, const std::function<bool()>& cut_short) = 0;
+    virtual void wake_sleep() = 0;
+};
+
+// What the core asks of the front end. The first group is called from the
+// pass; a front end whose pass runs on another thread carries out what
+// touches its views on its own thread before returning.
+class ViewPort {
+public:
+    virtual ~ViewPort() = default;
+
+    // --- from the pass ---
+    // Posts a notice for the run `run`; never waits.
+    virtual void post_notice(RunNotice notice, unsigned run) = 0;
+    // Marks the 0-based program line. False once the front end is gone
+    // (the run then ends).
+    virtual bool show_current_line(int line) = 0;
+    // Shows the values; clear_variables also begins the run's board trace
+    // and drops the views' change marks.
+    virtual void show_variables(const Variables& values) = 0;
+    virtual void clear_variables() = 0;
+    // The answer to the input request, as 8-bit text; the RX bit reads
+    // false afterwards. False once the front end is gone.
+    virtual bool take_input_text(std::string& text) = 0;
+    // The pass is about to end: no pause of it is left to mark.
+    virtual void pass_ending() {}
+
+    // --- from the commands ---
+    // The editor text into the current program file, unless the file holds
+    // it already. False when the user cancelled the command (asked about a
+    // file changed elsewhere); throws when the file cannot be written.
+    virtual bool save_program(SavePurpose purpose) = 0;
+    // The current program file into the front end's editor and, through
+    // Debugger::load_program, into the interpreter. Never while a pass
+    // lives (the core ends it first).
+    virtual void load_program() = 0;
+    // Shows the interpreter's LastError (none: clears the error display).
+    virtual void show_error() = 0;
+    // Whole-line selections while a run marks its line, character
+    // selections while the user edits.
+    virtual void select_lines(bool lines) = 0;
+    // The run that marked its line is over: the mark and the pause go.
+    virtual void pause_ended() {}
+};
+
+class Debugger : public RunHooks {
+public:
+    // Statements that may run between two pause_point calls while only
+    // RunState or a change of the pause targets can ask for a pause.
+    static constexpr int QUIET_PAUSE_POINTS = 1000;
+
+    // The commands' fixed waits.
+    // Stop: time for a running program to reach a pause point and pause
+    // before Stop ends the run instead.
+    static constexpr std::chrono::milliseconds STOP_GRACE{500};
+    // Reset and New: time for the run to see its end request at a pause point.
+    static constexpr std::chrono::milliseconds RESET_GRACE{100};
+    // Closing: the most time a run gets to end by itself before it is ended.
+    static constexpr std::chrono::milliseconds CLOSE_GRACE{1000};
+    // Slow motion: the time each statement is shown.
+    static constexpr std::chrono::milliseconds ANIMATE_STEP{200};
+
+    // The interpreter is the core's own, with `board` as its board. Every
+    // run is recorded by the history (unless recording is turned off).
+    Debugger(Board& board, RunHost& host, ViewPort& view);
+    ~Debugger() override;
+    Debugger(const Debugger&) = delete;
+    Debugger& operator=(const Debugger&) = delete;
+
+    // --- the pass's side (RunHooks) ---
+    const char* request_line_input() override;
+    int request_key_input() override;
+    void pause_point(Interpreter& interp) override;
+    void program_finished(Interpreter& interp) override;
+    void error_reported(Interpreter& interp) override;
+    void clear_variables(Variables& values) override;
+    void show_variables(const Variables& values) override;
+    void show_current_line(int line) override;
+    // DELAY: ends early when the run is asked to end or the front end closes.
+    void delay(int ms) override;
+
+    // --- the commands ---
+    // Run (rsRunning) and Step (rsStepRequest): changed text is saved and
+    // loaded first; a paused run resumes, otherwise a new run starts.
+    void run() { run_or_step(rsRunning); }
+    void step() { run_or_step(rsStepRequest); }
+    // A running program pauses, or ends when it does not pause in time.
+    void stop();
+    // A paused or edited program: the run ends, the text is saved and
+    // loaded again.
+    void reset_and_reload();
+    // The user changed the text: a run ends at its next pause point.
+    void edited();
+    // New: the run ends, the text is saved first when `save_first`, and
+    // nothing is loaded afterwards. False when the user cancelled the save
+    // (the text stays, rsModified).
+    bool new_program(bool save_first);
+    // Open (the front end has set the new file name): a run ends, the file
+    // is loaded.
+    void open_program();
+    // Closing: a run gets CLOSE_GRACE to end, then it is ended. Returns at
+    // once when no run is alive.
+    void close();
+    // The notices of a run's end (RunNotice::Finished, RunNotice::Failed),
+    // as the front end takes them.
+    void run_finished();
+    void run_failed();
+    // No error recorded, none shown.
+    void clear_error();
+    // The user cancelled an input request: a stop request, unless an end
+    // request is pending (which wins).
+    void input_cancelled();
+    void input_answered() { host_.set_answered(); }
+
+    // --- the steps the commands are made of ---
+    TRunState state() const { return interp_.RunState.load(); }
+    // Stores a state the run must see and wakes the pass; an end request
+    // (rsResetRequest, rsModified) also cuts a DELAY short.
+    void request(TRunState next);
+    // Starts a new pass in `first` (rsRunning or rsStepRequest).
+    void start_run(TRunState first) { start_pass(first, false); }
+    // The pass waits at a pause for the resume event.
+    bool paused() const { return paused_.load(); }
+    bool run_alive() const { return host_.pass_alive(); }
+    // Stop's last step as one atomic step: unless the run has paused
+    // (rsStopped), the pause request becomes an end request. Returns the state left.
+    TRunState end_unless_stopped();
+    // rsResetRequest or rsModified: the run is to end at its next pause point.
+    bool end_requested() const;
+    // Ends the pass now, if one lives, and waits for it; the run state is
+    // left to the caller, and the pass's later notices are not accepted.
+    void end_run();
+    // Whether a notice posted by run `run` is still wanted: it comes from
+    // the latest run and no command has ended that run meanwhile.
+    bool accepts(unsigned run) const { return run == run_id_ && !abandoned_.load(); }
+    // Replaces program_text; never while a pass lives (it is ended first).
+    void load_program(const char* data, std::size_t size);
+    // Closing: every wait of the pass ends and the pass is ended. Later
+    // runs are refused.
+    void shut_down();
+
+    Interpreter& interpreter() { return interp_; }
+    const Interpreter& interpreter() const { return interp_; }
+
+    // Breakpoints, run to cursor and slow motion. A change takes effect at
+    // the next statement of a run under way.
+    PauseTargets& targets() { return targets_; }
+
+    // --- going back in time ---
+    History& history() { return history_; }
+    const History& history() const { return history_; }
+    // Takes effect when the next run starts.
+    void set_recording(bool on) { history_.set_recording(on); }
+    // The recorded run can be moved in: it is paused, or it is over, and
+    // the program it ran is still the one loaded, unchanged.
+    bool can_travel() const;
+    // Where the views stand in the recorded run: the pause's statement, or
+    // the run's end once it is over. Meaningful while can_travel().
+    std::int64_t position() const;
+    // A grid edit: while a run lives it goes through the history, so that
+    // it takes effect at a statement the log names.
+    void store_variable(int index, std::int16_t value);
+    // Moves the run to a recorded statement (see History): the pass ends at
+    // its pause, the state of that moment is put in place and a pass
+    // resumes that pauses there at once. The run's end cannot be resumed.
+    // Returns the moment for the views; nothing moves unless it is ok().
+    History::Moment travel_to(std::int64_t target);
+
+    // The commands that go back, with what a front end says when they
+    // cannot (the same words everywhere).
+    enum class Travel {
+        Moved,       // the run stands at the moment now
+        NotPaused,   // a run goes on: it must be paused first
+        NoHistory,   // the last run was not recorded
+        Unavailable, // nothing to move in (no run, or the program changed)
+        AtStart,     // the first recorded statement: nothing before it
+        Dropped,     // the history before it was dropped (memory budget)
+        NotRecorded, // the statement is not in the recorded run
+        Same,        // the run stands there already
+    };
+    struct TravelResult {
+        Travel travel = Travel::Unavailable;
+        std::int64_t position = 0; // the statement asked for
+        History::Moment moment;
+    };
+    // Step back: the statement before the current one.
+    TravelResult step_back();
+    // Reverse continue: back to the latest earlier pass of a breakpoint
+    // line, or to the first statement kept when there is none.
+    TravelResult reverse_continue();
+    // Any recorded statement (the history bar, seek).
+    TravelResult seek(std::int64_t position);
+    // Why a travel did not happen, for the status bar ("" when it did).
+    std::string travel_text(const TravelResult& result) const;
+
+    // Observations for tests.
+    int passes_started() const { return passes_started_.load(); }
+    int most_passes_alive() const { return most_alive_.load(); }
+    int loads_under_live_run() const { return loads_under_live_run_.load(); }
+
+private:
+    void run_or_step(TRunState next);
+    void go_on(TRunState next);
+    void start_pass(TRunState first, bool resume);
+    void pass_main(bool resume);
+    // The text into its file and back into the interpreter (rsReset), then
+    // `then`. A save the user cancelled or one that failed (thrown) leaves
+    // rsModified, and `then` is not called.
+    void save_and_reload(std::function<void()> then = {});
+    // Ends the pass (if any) and loads the file: rsReset, then `then`.
+    void reload(std::function<void()> then = {});
+    // Ends the pass, if one lives, then `then` (when no pass is left).
+    void end_run_then(std::function<void()> then);
+
+    bool ending() const; // the pass is to end at once (closing or abandoned)
+    void throw_if_ending() const;
+    // pause_point's part for breakpoints, run to cursor and slow motion.
+    void target_pause_point(Interpreter& interp);
+
+    RunHost& host_;
+    ViewPort& view_;
+    PauseTargets targets_;
+    History history_;    // records every run between the interpreter and the board
+    Interpreter interp_; // its host is history_
+
+    unsigned run_id_ = 0;                // command side: the latest run
+    unsigned pass_run_id_ = 0;           // the run the pass serves, set before it starts
+    std::atomic<bool> abandoned_{false}; // a command ended the run: end at once
+    std::atomic<bool> closing_{false};
+    std::atomic<bool> paused_{false};
+    std::atomic<std::int64_t> paused_at_{0}; // the statement of the current pause
+    std::uint64_t recorded_program_ = 0;     // the program the history's run ran
+
+    bool final_values_shown_ = false; // pass side: the end showed the values
+    char reply_[80]{};                // the last line reply: at most 79 characters and a zero
+
+    std::atomic<int> passes_started_{0};
+    std::atomic<int> alive_count_{0};
+    std::atomic<int> most_alive_{0};
+    std::atomic<int> loads_under_live_run_{0};
+};
+
+// The status-bar names of the run states live with the interpreter
+// (run_state_text); the core adds nothing to them.
+
+} // namespace orvale
