@@ -318,10 +318,9 @@ void Debugger::open_program() {
 }
 
 void Debugger::close() {
+    request(rsResetRequest); // wakes every wait, cuts a DELAY short
+    host_.set_answered();
     if (host_.pass_alive()) {
-        interp_.RunState.store(rsResetRequest);
-        request(rsResetRequest); // wakes every wait, cuts a DELAY short
-        host_.set_answered();
         // The run ends by itself as soon as it sees the request; only one
         // that does not within the grace time is ended.
         const auto deadline = std::chrono::steady_clock::now() + CLOSE_GRACE;

@@ -9,6 +9,7 @@ RunControl::RunControl(Board& board, WindowPort& window)
 
 RunControl::~RunControl() {
     core_.shut_down();
+    join(); // a pass that ended by itself leaves its thread to join
 }
 
 // --- the interpreter thread ---

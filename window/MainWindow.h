@@ -226,7 +226,8 @@ private:
     QAction* addCommand(QMenu* menu, const char* text, QKeySequence shortcut,
                         void (MainWindow::*command)());
     // The run can be moved in now; otherwise says why not, where it helps.
-    bool canGoBack();
+    void prepareTravel();
+    void showTravel(const Debugger::TravelResult& result);
     // The views of a moment that its pause does not show itself.
     void showMoment(const History::Moment& moment);
     // What the board shows now, as the next run finds it.

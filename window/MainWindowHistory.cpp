@@ -121,53 +121,37 @@ void MainWindow::showReplayedBoard() {
     lastPauseInPast_ = past;
 }
 
-bool MainWindow::canGoBack() {
-    RunControl& run = *runControl_;
-    if (run.canTravel()) return true;
-    if (run.runAlive() && !run.paused() && run.state() == rsRunning)
-        showNotice(QStringLiteral("Pause the run (F2) to go back in its history"));
-    else if (!run.runAlive() && !run.history().recording())
-        showNotice(QStringLiteral("No history: the last run was not recorded"));
-    return false;
-}
-
 void MainWindow::stepBack() {
-    RunControl& run = *runControl_;
-    if (!canGoBack()) return;
-    travelTo(run.position() - 1);
+    prepareTravel();
+    showTravel(runControl_->core().step_back());
 }
 
 void MainWindow::reverseContinue() {
-    RunControl& run = *runControl_;
-    if (!canGoBack()) return;
-    History& history = run.history();
-    const QList<int> marked = debug_->markers().breakpointLines();
-    const std::vector<int> lines(marked.begin(), marked.end());
-    const std::optional<std::int64_t> found = history.find_back(run.position(), lines);
-    travelTo(found ? *found : history.first());
+    prepareTravel();
+    showTravel(runControl_->core().reverse_continue());
 }
 
 void MainWindow::travelTo(std::int64_t position) {
-    RunControl& run = *runControl_;
-    if (!run.canTravel()) return;
-    History& history = run.history();
-    if (position < history.first()) {
-        showNotice(history.first() > 1
-                       ? QStringLiteral("History before statement %1 was dropped (memory budget)")
-                             .arg(history.first())
-                       : QStringLiteral("This is the start of the recorded run"));
-        return;
-    }
-    if (position == run.position()) return;
+    // The bar moves only in a recorded run that stands still; it says
+    // nothing otherwise.
+    if (!runControl_->canTravel()) return;
+    prepareTravel();
+    showTravel(runControl_->core().seek(position));
+}
+
+void MainWindow::prepareTravel() {
     // Console text dropped by Clear Console since the run began.
     const std::uint64_t banner = consoleModel_.written_at_banner();
-    if (banner > consoleBase_) history.console_dropped_before(banner - consoleBase_);
-    const History::Moment moment = run.travelTo(position);
-    if (!moment.ok()) {
-        showNotice(QStringLiteral("Statement %1 is not in the recorded run").arg(position));
+    if (banner > consoleBase_) runControl_->history().console_dropped_before(banner - consoleBase_);
+}
+
+void MainWindow::showTravel(const Debugger::TravelResult& result) {
+    if (result.travel == Debugger::Travel::Moved) {
+        showMoment(result.moment);
         return;
     }
-    showMoment(moment);
+    const std::string text = runControl_->core().travel_text(result);
+    if (!text.empty()) showNotice(QString::fromStdString(text));
 }
 
 void MainWindow::showMoment(const History::Moment& moment) {

@@ -80,6 +80,9 @@ private slots:
             QCOMPARE(bench->state(), rsStopped);
             QVERIFY(bench->run().paused());
             QCOMPARE(markers().currentLine(), 1);
+            // A breakpoint set at a pause counts from the next statement on:
+            // taken away again, the run goes on to its end.
+            if (key == Qt::Key_B) QTest::keyClick(editor(), Qt::Key_B, Qt::ControlModifier);
             bench->press(Qt::Key_F9); // and the run goes on from there
             QTRY_COMPARE(bench->state(), rsReset);
             QCOMPARE(bench->variable(0), QString("3"));
