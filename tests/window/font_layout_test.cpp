@@ -1,8 +1,8 @@
-// The window's layout does not depend on which other fonts the machine has:
-// run once with each font set the package allows (ctest gives each its own
-// font configuration, see CMakeLists.txt), under rules that send the Windows
-// family names the forms were drawn with to a face of other sizes, the
-// editor's lines, its columns and a caption measure the same.
+// The window's layout does not depend on which other fonts the machine has.
+// ctest runs this once with each font set the package allows, each in a font
+// configuration of its own (see CMakeLists.txt) whose rules send the Windows
+// family names the forms were drawn with to a face of other sizes; in every
+// run the editor's lines and columns and a caption measure the same.
 #include "MainWindow.h"
 #include "MainWindowProbe.h"
 #include "support/WindowFonts.h"
@@ -81,9 +81,9 @@ private slots:
         for (const QLabel* label : form->centralWidget()->findChildren<QLabel*>())
             if (label->text() == QStringLiteral("Discrete Outputs")) caption = label;
         QVERIFY(caption != nullptr);
-        QCOMPARE(QFontInfo(caption->font()).family(), QStringLiteral("Liberation Sans"));
         QCOMPARE(caption->font().pixelSize(), 11);
         QCOMPARE(text_width(caption->font(), caption->text()), 76);
+        QCOMPARE(QFontInfo(caption->font()).family(), QStringLiteral("Liberation Sans"));
         QCOMPARE(QFontInfo(form->font()).family(), QStringLiteral("Liberation Sans"));
     }
 };
