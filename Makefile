@@ -4,7 +4,10 @@
 
 PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev libqscintilla2-qt6-dev libgl-dev fonts-dejavu-core \
-            libxcb1-dev xvfb xauth clang-format-14
+            fonts-liberation2 fonts-liberation libxcb1-dev xvfb xauth clang-format-14
+# The window's faces come from fonts-liberation2 or fonts-liberation (the
+# package takes either) and fonts-dejavu-core; both Liberation sets are
+# installed so that the layout test can run with each.
 # What builds and checks the Debian package: the manual pages' converter, the
 # distribution's checkers, and the package tools. Installed for the targets
 # that build the package (`make package`, and `make test`, which ends with it).

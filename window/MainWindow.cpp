@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace orvale {
 
 namespace {
@@ -79,6 +81,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     variablesLabel_ = new QLabel(QStringLiteral("Variables"), variablesPanel_);
     variablesLabel_->move(32, 4);
     variablesLabel_->adjustSize();
+    // adjustSize counts whole advances; the last letter's ink may reach a pixel further.
+    variablesLabel_->resize(std::max(variablesLabel_->width(),
+                                     text_width(variablesLabel_->font(), variablesLabel_->text())),
+                            variablesLabel_->height());
     variablesGrid_ = new VariablesGrid(variablesPanel_);
     variablesGrid_->setGeometry(4, 20, 101, 397);
     // The value column takes what the fixed column leaves, so nothing is cut.

@@ -274,6 +274,36 @@ private slots:
         }
     }
 
+    // A value the last pause changed stays yellow on the current cell too;
+    // that cell shows as current by a frame in the selection's colour.
+    void changedValueMarkOnCurrentCell() {
+        VariablesGrid* grid = probe(form).variablesGrid();
+        QVector<int> values(VariablesGrid::ROWS, 0);
+        values[0] = 5; // A changed
+        values[2] = 7; // C changed
+        grid->showValues(values);
+        // A pixel of row `row`'s value cell, `from` pixels in from its left
+        // edge (or, when negative, from its right edge, past the text).
+        auto pixel = [grid](int row, int from) {
+            const QImage picture = grid->viewport()->grab().toImage();
+            const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+            return QColor(picture.pixel(from >= 0 ? cell.left() + from : cell.right() + from,
+                                        cell.center().y()));
+        };
+        const QColor yellow(255, 255, 128);
+        grid->setCurrentCell(1, 1); // B: unchanged, the selection's fill
+        QVERIFY(grid->item(1, 1)->isSelected());
+        const QColor selection = pixel(1, -4);
+        const QColor plain = grid->palette().color(QPalette::Base);
+        QVERIFY(selection != yellow && selection != plain);
+        QCOMPARE(pixel(2, -4), yellow);
+        grid->setCurrentCell(0, 1);
+        QVERIFY(grid->item(0, 1)->isSelected());
+        QCOMPARE(pixel(0, -4), yellow);
+        QCOMPARE(pixel(0, 1), selection);
+        QCOMPARE(pixel(1, -4), plain);
+    }
+
     void lampsFromWorker() {
         DevicePanel& devices = form->devices();
         on_worker_thread([&] {

@@ -1,5 +1,6 @@
 #include "support/WindowFonts.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -12,18 +13,38 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <initializer_list>
 
 namespace orvale {
 
 namespace {
 
-QFont named_font(std::initializer_list<const char*> names, int pixel_height,
-                 QFont::StyleHint hint) {
-    QStringList families;
-    for (const char* name : names) families.append(QString::fromLatin1(name));
-    QFont font;
-    font.setFamilies(families);
+// The faces the window draws with, each an ordered list of families from the
+// fonts the package depends on: fonts-liberation2 (or fonts-liberation) and
+// fonts-dejavu-core. The forms were drawn for Windows faces; Liberation's are
+// metric-compatible with them, so lines and captions keep their designed
+// sizes. The Windows names themselves are never asked for: a desktop's font
+// rules resolve them to whatever it has installed (with fonts-urw-base35 and
+// without Liberation, "Courier New" becomes Nimbus Mono PS, and the editor's
+// lines stand 20 pixels apart instead of 14).
+const QStringList kMonoFaces{QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")};
+const QStringList kSansFaces{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+// The gutter's and the console's face, for the bitmap "Fixedsys": the one
+// they have always had, its digits and zero clear at 11 pixels.
+const QStringList kTerminalFaces{QStringLiteral("DejaVu Sans Mono"),
+                                 QStringLiteral("Liberation Mono")};
+const QStringList kTitleFaces{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
+
+// The first of `faces` that is installed, named alone: the editor widget
+// passes on only a font's first family, by name, and a name that is not
+// installed would go through the desktop's substitutions again.
+QString installed_face(const QStringList& faces) {
+    for (const QString& face : faces)
+        if (QFontDatabase::hasFamily(face)) return face;
+    return faces.last(); // none of the package's fonts: the style hint decides
+}
+
+QFont face_font(const QStringList& faces, int pixel_height, QFont::StyleHint hint) {
+    QFont font(installed_face(faces));
     font.setStyleHint(hint);
     font.setPixelSize(pixel_height);
     return font;
@@ -32,29 +53,25 @@ QFont named_font(std::initializer_list<const char*> names, int pixel_height,
 } // namespace
 
 QFont sans_font(int pixel_height) {
-    // Nimbus Sans is as narrow as the bitmap face these layouts were drawn
-    // for; DejaVu Sans is wider and comes second.
-    return named_font({"MS Sans Serif", "Nimbus Sans", "Liberation Sans", "DejaVu Sans"},
-                      pixel_height, QFont::SansSerif);
+    return face_font(kSansFaces, pixel_height, QFont::SansSerif);
 }
 
 QFont fixedsys_font() {
-    QFont font = named_font({"Fixedsys", "DejaVu Sans Mono", "Noto Sans Mono", "Nimbus Mono PS"},
-                            11, QFont::TypeWriter);
+    QFont font = face_font(kTerminalFaces, 11, QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;
 }
 
 QFont courier_font(int pixel_height) {
-    QFont font =
-        named_font({"Courier New", "Liberation Mono", "DejaVu Sans Mono", "Nimbus Mono PS"},
-                   pixel_height, QFont::TypeWriter);
+    QFont font = face_font(kMonoFaces, pixel_height, QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;
 }
 
 QFont comic_font(int pixel_height) {
-    return named_font({"Comic Sans MS", "DejaVu Sans"}, pixel_height, QFont::SansSerif);
+    // No face in the distribution is metric-compatible with the About box's
+    // hand-lettered one: its title keeps the wider DejaVu Sans it always had.
+    return face_font(kTitleFaces, pixel_height, QFont::SansSerif);
 }
 
 int text_width(const QFont& font, const QString& text) {
@@ -73,8 +90,9 @@ int text_width(const QFont& font, const QString& text) {
 static QFont narrowest_fitting(const QFont& asked, const std::function<bool(const QFont&)>& fits) {
     if (fits(asked)) return asked;
     const int pixels = asked.pixelSize() > 0 ? asked.pixelSize() : 11;
-    QFont narrow = named_font({"Nimbus Sans Narrow", "DejaVu Sans Condensed", "DejaVu Sans"},
-                              pixels, QFont::SansSerif);
+    // The dialog face, condensed by the renderer: Liberation Sans Narrow
+    // comes with fonts-liberation only, and either set must give the same.
+    QFont narrow = sans_font(pixels);
     narrow.setBold(asked.bold());
     narrow.setItalic(asked.italic());
     narrow.setStretch(QFont::Condensed);

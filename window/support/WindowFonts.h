@@ -1,7 +1,8 @@
 #pragma once
-// The fonts the forms ask for by name. None of the names exist on a Linux
-// desktop, so each name carries fallbacks of similar width and kind that
-// Debian installs; the pixel heights stay as asked, whatever the screen's dpi.
+// The fonts the forms were drawn with, by their Windows names. Each comes
+// from a fixed, ordered list of faces the package depends on (Liberation's
+// metric-compatible ones first), never from the desktop's substitutions for
+// the Windows names; the pixel heights stay as asked, whatever the screen's dpi.
 #include <QFont>
 #include <QStringList>
 
@@ -10,17 +11,17 @@ class QWidget;
 
 namespace orvale {
 
-QFont sans_font(int pixel_height = 11); // "MS Sans Serif"
-QFont fixedsys_font();                  // "Fixedsys", height 11
-QFont courier_font(int pixel_height);   // "Courier New"
-QFont comic_font(int pixel_height);     // "Comic Sans MS"
+QFont sans_font(int pixel_height = 11); // "MS Sans Serif": Liberation Sans
+QFont fixedsys_font();                  // "Fixedsys", height 11: DejaVu Sans Mono
+QFont courier_font(int pixel_height);   // "Courier New": Liberation Mono
+QFont comic_font(int pixel_height);     // "Comic Sans MS": DejaVu Sans
 
 // The pixels `text` takes in `font`, overhangs of italic letters included.
 int text_width(const QFont& font, const QString& text);
 
 // Narrows the control's font just enough for each of `texts` to fit `width`
 // pixels: the layouts leave little room, and the stand-in faces run wider.
-// Tighter letters first, then a condensed face, then a pixel less at a time.
+// Tighter letters first, then the face condensed, then a pixel less at a time.
 void fit_to_width(QWidget* control, const QStringList& texts, int width);
 QFont fitted_font(const QFont& asked, const QStringList& texts, int width);
 inline void fit_to_width(QWidget* control, const QString& text, int width) {

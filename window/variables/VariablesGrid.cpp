@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPen>
 #include <QStyledItemDelegate>
 
 namespace orvale {
@@ -38,6 +40,28 @@ public:
                              });
         }
         return editor;
+    }
+
+    // A value the last pause changed keeps its yellow on the current cell
+    // too: there the selection shows as a frame in its colour rather than
+    // as a fill over the mark.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (!index.data(Qt::BackgroundRole).isValid() ||
+            !option.state.testFlag(QStyle::State_Selected)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem marked(option);
+        marked.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, marked, index);
+        const QPalette::ColorGroup group =
+            option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+        painter->save();
+        painter->setPen(QPen(option.palette.color(group, QPalette::Highlight), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+        painter->restore();
     }
 
 protected:
