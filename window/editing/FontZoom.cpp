@@ -1,5 +1,6 @@
 #include "editing/FontZoom.h"
 
+#include "support/ThreadAnnotations.h"
 #include "support/WindowFonts.h"
 
 #include <Qsci/qscicommand.h>
@@ -82,6 +83,9 @@ void FontZoom::setSteps(int steps) {
 }
 
 bool FontZoom::eventFilter(QObject*, QEvent* event) {
+    // The console's refresh notices come from the interpreter thread, and
+    // this filter reads them before the console does.
+    mark_received(event);
     if (event->type() != QEvent::Wheel) return false;
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (!(wheel->modifiers() & Qt::ControlModifier)) return false;

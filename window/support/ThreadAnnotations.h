@@ -2,7 +2,8 @@
 // Qt hands a posted event from the posting thread to the window thread under
 // its own lock, which ThreadSanitizer cannot see inside the uninstrumented Qt
 // libraries. These marks tell it about that hand-over: the poster marks the
-// event before posting it, the receiver before reading it.
+// event before posting it, the receiver before reading it. An event filter
+// on the receiver reads the event first, so it marks it too.
 #if defined(__SANITIZE_THREAD__)
 #define ORVALE_TSAN 1
 #elif defined(__has_feature)

@@ -1,5 +1,7 @@
 #include "support/WindowManagerClose.h"
 
+#include "support/ThreadAnnotations.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
@@ -44,6 +46,14 @@ WindowManagerClose::~WindowManagerClose() {
 bool WindowManagerClose::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
 #if ORVALE_HAVE_XCB
     if (type != "xcb_generic_event_t") return false;
+#ifdef ORVALE_TSAN
+    // Qt's reader thread took this event from the connection under libxcb's
+    // lock and handed it here through Qt's own queue, whose lock
+    // ThreadSanitizer cannot see. Taking libxcb's lock too (xcb_flush does;
+    // it sends only what Qt would send anyway) shows it that order.
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+        xcb_flush(x11->connection());
+#endif
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
     const auto* client = static_cast<const xcb_client_message_event_t*>(message);
