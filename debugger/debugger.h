@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -52,6 +53,16 @@ enum class SavePurpose {
 class RunHost {
 public:
     virtual ~RunHost() = default;
+
+    // --- the pass's side ---
+    // Called at every pause point the core is called at, before the core
+    // looks at the run state: the host's own checks (a statement limit, a
+    // clock, signals; it may end the run by throwing RunEnded). Returns how
+    // many of the next pause points may pass without a call as far as the
+    // host is concerned (the interpreter's statement_count() counts them).
+    virtual std::int64_t at_statement(Interpreter&) { return INT64_MAX; }
+    // Called first on the thread that runs the pass's statements.
+    virtual void pass_thread_started() {}
 
     // --- command side ---
     // Starts `pass` where the interpreter runs (a thread, an asynchronous
