@@ -94,8 +94,9 @@ MainWindow::WriteOutcome MainWindow::writeCurrentFile(FileUse use) {
         if (!unsaved && use == FileUse::Keep) return WriteOutcome::Discarded;
         if (!unsaved && use == FileUse::Load) {
             // Nothing of the user's to lose: the file's text is taken.
-            showNotice(QStringLiteral("%1 was changed on disk: its new text is loaded")
-                           .arg(QFileInfo(fileName_).fileName()));
+            const QString name = QFileInfo(fileName_).fileName();
+            showNotice(QStringLiteral("%1 was changed on disk: its new text is loaded").arg(name),
+                       name);
             return WriteOutcome::TakeDisk;
         }
         const WriteOutcome answer = askAboutFileOnDisk(use, seen.has_value());

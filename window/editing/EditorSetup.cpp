@@ -46,10 +46,20 @@ public:
                              QMetaObject::invokeMethod(
                                  this, [this] { changed(); }, Qt::QueuedConnection);
                          });
+        // Whatever follows the change (the gutter's width) is in place before
+        // the editor paints it.
+        editor->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) changed();
+        return false;
     }
 
 private:
     void changed() {
+        if (!pending_) return;
         pending_ = false;
         emit editor_->textChanged();
         const int lines = editor_->lines();
@@ -62,6 +72,7 @@ private:
     int lines_ = 0;
     bool pending_ = false;
 };
+
 const char* const kTextLoadingProperty = "orvaleTextLoading";
 
 // Makes the selection span the whole lines it touches.
