@@ -279,16 +279,23 @@ private slots:
                                                        .arg(textRight)
                                                        .arg(traceLeft)));
 
+        // Beside the main window wherever the screen has room for it, else
+        // at the screen's right edge; on the screen in any case.
         const QRect main = bench->form->frameGeometry();
         const QRect placed = chart->frameGeometry();
         const QRect screen = bench->form->screen()->availableGeometry();
         QVERIFY2(screen.contains(placed),
                  qPrintable(QString("%1,%2").arg(placed.x()).arg(placed.y())));
-        QCOMPARE(placed.top(), std::min(main.top(), screen.bottom() + 1 - placed.height()));
-        if (screen.right() - main.right() > placed.width())
-            QVERIFY(placed.left() > main.right());
-        else if (main.left() - screen.left() > placed.width())
-            QVERIFY(placed.right() < main.left());
+        const bool room = screen.right() - main.right() > placed.width() ||
+                          main.left() - screen.left() > placed.width() ||
+                          screen.bottom() - main.bottom() > placed.height() ||
+                          main.top() - screen.top() > placed.height();
+        if (room)
+            QVERIFY(!placed.intersects(main));
+        else
+            QCOMPARE(placed.right(), screen.right());
+        QVERIFY(placed.top() == main.top() || placed.left() == main.left() ||
+                placed.top() > main.bottom() || placed.bottom() < main.top());
     }
 
     void commandLine_data() {

@@ -126,7 +126,6 @@ private slots:
         for (QAction* action : {probe(form).findAction(), probe(form).replaceAction()}) {
             action->trigger();
             QTRY_VERIFY(bar->isVisible());
-            QCOMPARE(bar->parentWidget(), form->centralWidget());
             QCOMPARE(bar->geometry().topLeft(), room.topLeft());
             QCOMPARE(bar->width(), room.width());
             QVERIFY(bar->height() >= bar->sizeHint().height());

@@ -16,8 +16,10 @@ inline void centreOnScreen(QWidget* window) {
     }
 }
 
-// Moves a window not yet shown next to `anchor`, level with its top: to its
-// right, or to its left where the right has no room, kept on the screen.
+// Moves a window not yet shown next to `anchor`: to its right, else to its
+// left (level with its top), else under or above it (level with its left
+// edge), wherever it fits on the screen whole; where none does, to the
+// screen's right edge, level with the anchor's top.
 inline void placeBeside(QWidget* window, const QWidget* anchor) {
     constexpr int gap = 8;
     const QRect frame = anchor->frameGeometry();
@@ -26,11 +28,19 @@ inline void placeBeside(QWidget* window, const QWidget* anchor) {
     QScreen* screen = anchor->screen();
     const QRect area =
         screen != nullptr ? screen->availableGeometry() : QRect(frame.topLeft(), size);
-    int x = frame.right() + 1 + gap;
-    if (x + size.width() > area.right() + 1) {
-        const int left = frame.left() - gap - size.width();
-        x = left >= area.left() ? left : std::max(area.left(), area.right() + 1 - size.width());
+    const QPoint places[] = {
+        {frame.right() + 1 + gap, frame.top()},
+        {frame.left() - gap - size.width(), frame.top()},
+        {frame.left(), frame.bottom() + 1 + gap},
+        {frame.left(), frame.top() - gap - size.height()},
+    };
+    for (const QPoint& at : places) {
+        if (area.contains(QRect(at, size))) {
+            window->move(at);
+            return;
+        }
     }
+    const int x = std::max(area.left(), area.right() + 1 - size.width());
     const int y = std::clamp(frame.top(), area.top(),
                              std::max(area.top(), area.bottom() + 1 - size.height()));
     window->move(x, y);
