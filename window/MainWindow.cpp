@@ -94,12 +94,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     statusBar_ = new StatusBar({50, 150, 50}, client);
     statusBar_->setGeometry(0, 424, CLIENT_WIDTH, 19);
     // Panel 0: where the caret is, as line:column from 1.
-    connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
-        const QString where = QStringLiteral("%1:%2").arg(line + 1).arg(index + 1);
-        // A long program's line numbers widen the panel rather than be cut.
-        statusBar_->widenPanel(0, text_width(statusBar_->font(), where) + 7);
-        statusBar_->setPanelText(0, where);
-    });
+    connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this] { showCaretPlace(); });
 
     layout_ = new GrowingLayout(client, QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
     layout_->add(editor_, GrowingLayout::Rule::Editor);
@@ -110,9 +105,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // The tool strip and the board's panels: the row under the editor.
     layout_->addRemaining(GrowingLayout::Rule::BelowEditor);
 
-    findBar_ = new FindBar(editor_, this);
-    addToolBar(Qt::TopToolBarArea, findBar_);
+    // The find bar stands over the editor's top and takes its room from the
+    // editor: the window keeps its size while it shows.
+    findBar_ = new FindBar(editor_, client);
     findBar_->hide(); // until Find or Replace
+    layout_->setEditorBar(findBar_);
     zoom_ = new FontZoom(editor_, console_);
 
     createMenus();
@@ -245,6 +242,23 @@ void MainWindow::showInitialState() {
     fileName_ = QStringLiteral("NoName.Bas");
     statusBar_->setPanelText(0, QStringLiteral("1:1"));
     monitor_->start();
+}
+
+void MainWindow::showCaretPlace() {
+    using Sci = QsciScintillaBase;
+    int line = 0, index = 0;
+    editor_->getCursorPosition(&line, &index);
+    const long start = editor_->SendScintilla(Sci::SCI_GETSELECTIONSTART);
+    if (pauseSelectionStart_ >= 0 && start == pauseSelectionStart_ &&
+        editor_->SendScintilla(Sci::SCI_GETSELECTIONEND) == pauseSelectionEnd_) {
+        line = static_cast<int>(
+            editor_->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
+        index = 0;
+    }
+    const QString where = QStringLiteral("%1:%2").arg(line + 1).arg(index + 1);
+    // A long program's line numbers widen the panel rather than be cut.
+    statusBar_->widenPanel(0, text_width(statusBar_->font(), where) + 7);
+    statusBar_->setPanelText(0, where);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

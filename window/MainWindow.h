@@ -142,7 +142,9 @@ public:
     // Status bar panel 2 shows the last error; with none, the latest notice
     // (a program cut at 9999 characters, a file changed on disk, ...) until
     // the next command begins.
-    void showNotice(const QString& text);
+    // `fileName`, when the notice holds one, is what loses its middle
+    // should the notice not fit the panel.
+    void showNotice(const QString& text, const QString& fileName = QString());
     QString notice() const { return notice_; }
     // Every menu command, tool button and shortcut begins with this: the
     // notice of the command before goes.
@@ -240,6 +242,9 @@ private:
     bool isWindowShortcut(const QKeyEvent* key) const;
     // Panel 2: the error when there is one, else the notice.
     void showErrorPanel();
+    // Status bar panel 0: the caret's line:column, or at a pause the paused
+    // line (its selection leaves the caret at the start of the next line).
+    void showCaretPlace();
 
     // The controls.
     QsciScintilla* editor_; // the BASIC program being edited
@@ -312,6 +317,7 @@ private:
     QList<std::pair<int, unsigned>> heldMessages_; // request, run
     LineEnd lineEnd_ = LineEnd::CrLf;              // of the file read last; kept across New
     QString notice_;                               // shown in panel 2 while there is no error
+    QString noticeFileName_;                       // the file name in it
     // The selection the last pause made, to take back when the run ends
     // (a selection the user made since stays).
     long pauseSelectionStart_ = -1;

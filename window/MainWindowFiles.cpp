@@ -94,8 +94,9 @@ MainWindow::WriteOutcome MainWindow::writeCurrentFile(FileUse use) {
         if (!unsaved && use == FileUse::Keep) return WriteOutcome::Discarded;
         if (!unsaved && use == FileUse::Load) {
             // Nothing of the user's to lose: the file's text is taken.
-            showNotice(QStringLiteral("%1 was changed on disk: its new text is loaded")
-                           .arg(QFileInfo(fileName_).fileName()));
+            const QString name = QFileInfo(fileName_).fileName();
+            showNotice(QStringLiteral("%1 was changed on disk: its new text is loaded").arg(name),
+                       name);
             return WriteOutcome::TakeDisk;
         }
         const WriteOutcome answer = askAboutFileOnDisk(use, seen.has_value());
@@ -196,7 +197,14 @@ void MainWindow::loadProgramFile() {
     // The interpreter counts CR characters for line numbers and takes CR as
     // the end of a statement, so it gets the text with CR LF line ends
     // whatever the file uses; the run is ended before its text is replaced.
-    const QByteArray program = with_line_ends(bytes, LineEnd::CrLf);
+    // It keeps only the first PROG_SIZE characters: converting one more
+    // than that is enough to load it and to tell whether it is cut, and
+    // keeps a Run of a long program from going over the whole text.
+    // Line ends never get shorter, so the first PROG_SIZE + 1 bytes give at
+    // least as many characters, the same as the whole text would.
+    QByteArray program = with_line_ends(
+        bytes.first(std::min<qsizetype>(bytes.size(), PROG_SIZE + 1)), LineEnd::CrLf);
+    if (program.size() > PROG_SIZE + 1) program.truncate(PROG_SIZE + 1);
     runControl_->loadProgram(program.constData(), static_cast<std::size_t>(program.size()));
     // Only the first PROG_SIZE characters of that text run: say so, and
     // mark the line where the rest is cut off.

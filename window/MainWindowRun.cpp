@@ -92,7 +92,7 @@ void MainWindow::showLastError() {
 void MainWindow::showErrorPanel() {
     const int code = interpreter().LastError.load();
     if (code == ERR_NONE) {
-        statusBar_->setPanelText(2, notice_);
+        statusBar_->setPanelText(2, notice_, noticeFileName_);
         return;
     }
     char text[160];
@@ -100,14 +100,16 @@ void MainWindow::showErrorPanel() {
     statusBar_->setPanelText(2, QString::fromLatin1(text));
 }
 
-void MainWindow::showNotice(const QString& text) {
+void MainWindow::showNotice(const QString& text, const QString& fileName) {
     notice_ = text;
+    noticeFileName_ = fileName;
     showErrorPanel();
 }
 
 void MainWindow::beginCommand() {
     if (notice_.isEmpty()) return;
     notice_.clear();
+    noticeFileName_.clear();
     showErrorPanel();
 }
 
@@ -121,6 +123,7 @@ void MainWindow::pauseMarksEnded() {
     if (start == pauseSelectionStart_ && end == pauseSelectionEnd_ && start != end)
         editor_->SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(start));
     pauseSelectionStart_ = pauseSelectionEnd_ = -1;
+    showCaretPlace();
 }
 
 void MainWindow::showCurrentLine(int lineIndex) {
@@ -132,6 +135,7 @@ void MainWindow::showCurrentLine(int lineIndex) {
     select_range(editor_, position, 1);
     pauseSelectionStart_ = editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     pauseSelectionEnd_ = editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+    showCaretPlace();
     debug_->currentLineShown(lineIndex);
     showReplayedBoard();
 }
