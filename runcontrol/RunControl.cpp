@@ -188,6 +188,7 @@ void RunControl::runOrStep(TRunState next) {
     if (state() == rsModified && !saveAndReload()) return;
     switch (state()) {
     case rsReset:
+        window_.reloadIfChangedOnDisk();
         window_.selectLines(true);
         startRun(next);
         break;
@@ -218,6 +219,7 @@ void RunControl::stop() {
 
 void RunControl::resetAndReload() {
     const TRunState now = state();
+    if (now == rsReset) window_.reloadIfChangedOnDisk();
     if (now != rsStopped && now != rsModified) return;
     window_.pauseEnded();
     request(rsResetRequest);

@@ -334,9 +334,12 @@ private slots:
         QTRY_COMPARE(editor()->text(), QStringLiteral("PRINT 9"));
         QCOMPARE(bench->form->fileName(), name);
         QCOMPARE(bench->form->windowTitle(), "Orvale Simulator - " + name);
-        // Only a .bas file is taken.
+        // Only a .bas file is taken: another file is refused by the window
+        // and by the editor alike, not taken and ignored.
         writeFile(bench->path("notes.txt"), "x");
         QVERIFY(!dropFile(bench->form.get(), bench->path("notes.txt")));
+        QVERIFY(!dropFile(editor()->viewport(), bench->path("notes.txt")));
+        QCOMPARE(editor()->text(), QStringLiteral("PRINT 9"));
     }
 };
 
