@@ -197,6 +197,9 @@ private:
     // False when the user cancelled the name question of a program without
     // a name: the command does nothing more.
     bool prepareRun(bool step);
+    // Run's name question for a program without a name; false when cancelled
+    // or nothing was saved.
+    bool nameProgram(bool step);
     void updateTitle();
     // Every write of the current file goes through writeCurrentFile: nothing
     // is written over a file that holds bytes this window has not seen (read
@@ -232,6 +235,9 @@ private:
     // Before a command discards changed editor text: save, discard or
     // cancel. False when the user cancelled.
     bool askToKeepChanges();
+    // The current file holds bytes this window has not seen, and not the
+    // editor's: writing it would ask first.
+    bool fileChangedOnDisk() const;
     void answerInputRequest(int request);
     void createHistoryActions();
     // A menu command (added to `menu` unless null) on a window-wide shortcut;

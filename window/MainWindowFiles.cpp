@@ -121,6 +121,10 @@ MainWindow::WriteOutcome MainWindow::askAboutFileOnDisk(FileUse use, bool seenBe
                        : QStringLiteral("The file %1 already exists, and the workbench has not "
                                         "read it.")
                              .arg(name);
+    // The question before changed text goes (closing, Open, New) asks this
+    // one instead: it says both.
+    if (use == FileUse::Keep && editor_->isModified())
+        text = QStringLiteral("The program has changed since it was last saved.\n") + text;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvale Simulator"), text,
                     QMessageBox::Cancel, this);
     QPushButton* overwrite = nullptr;
@@ -233,8 +237,23 @@ void MainWindow::loadProgramFile() {
     }
 }
 
+bool MainWindow::fileChangedOnDisk() const {
+    if (fileName_.isEmpty()) return false;
+    try {
+        const std::optional<QByteArray> disk = read_existing_file(fileName_);
+        return disk && disk != seenBytes(fileName_) && *disk != editorBytes();
+    } catch (const std::runtime_error&) {
+        // Unreadable: the usual question, so Discard still lets the text go;
+        // Save says why it cannot.
+        return false;
+    }
+}
+
 bool MainWindow::askToKeepChanges() {
     if (!editor_->isModified()) return true;
+    // Saving would ask about the file changed on disk: that one question
+    // decides, rather than two in a row.
+    if (fileChangedOnDisk()) return writeCurrentFile(FileUse::Keep) != WriteOutcome::Cancelled;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Orvale Simulator"),
                     QStringLiteral("The program has changed since it was last saved.\n"
                                    "Do you want to save the changes?"),

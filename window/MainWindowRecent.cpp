@@ -125,16 +125,16 @@ void MainWindow::openExample(const QString& path) {
     const QByteArray bytes = read_program_file(path);
     if (!askToKeepChanges()) return;
     // As after New: the run ends and the program has no name yet, so the
-    // first Run or Save asks for one and the example stays as it is.
+    // first Run or Save asks for one and the example stays as it is. Nothing
+    // is pending: the text is the example's, unmodified (rsIdle) until it
+    // is edited, and leaving it asks nothing.
     runControl_->newProgram(false);
     fileName_.clear();
+    editorFile_.clear();
     saveDialog_.fileName = QFileInfo(path).fileName();
     lineEnd_ = line_end_style(bytes);
     setEditorBytes(bytes);
     setWindowTitle(QStringLiteral("Orvale Simulator"));
-    // Unsaved text: leaving it asks first, and the next Run saves it.
-    editor_->setModified(true);
-    runControl_->edited();
 }
 
 bool MainWindow::takeFileDrop(QEvent* event) {

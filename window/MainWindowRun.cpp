@@ -141,7 +141,16 @@ bool MainWindow::prepareRun(bool step) {
     noteBoardAtStart();
     runControl_->clearError();
     console_->setFocus();
-    if (!fileName_.isEmpty()) return true;
+    if (fileName_.isEmpty() && !nameProgram(step)) return false;
+    // An unedited example saved under its own name has nothing loaded yet
+    // (rsIdle): its file is loaded for the run, as Open would.
+    if (runControl_->state() == rsIdle && !fileName_.isEmpty() && editorFile_ == fileName_ &&
+        !editor_->isModified())
+        runControl_->openProgram();
+    return true;
+}
+
+bool MainWindow::nameProgram(bool step) {
     // A program without a name gets one first, as Save gives it: with
     // ".bas", and among the recent files. Cancelled, nothing runs and the
     // text stays as it is.

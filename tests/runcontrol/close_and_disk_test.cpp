@@ -94,15 +94,16 @@ private slots:
         editor()->setCursorPosition(0, 7);
         QTest::keyClicks(editor(), "2");
         QCOMPARE(bench->state(), rsModified);
-        QStringList answers{"Save"};
+        QStringList answers;
         if (failure == "full disk") {
             if (!QFileInfo(QStringLiteral("/dev/full")).isWritable()) QSKIP("no /dev/full");
             QFile::remove(path);
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
-            answers << "OK"; // the error box
+            answers << "Save"
+                    << "OK"; // save the changes? then the error box
         } else {
             writeFile(path, "PRINT 99"); // another program
-            answers << "Cancel";         // the question about the changed file
+            answers << "Cancel";         // the one question about the text and the file
         }
         auto seen = std::make_shared<QStringList>();
         answerBoxes(answers, seen);
@@ -111,13 +112,14 @@ private slots:
         if (way == "File > Exit")
             QTimer::singleShot(0, form(), [this] { probe(bench->form).exitAction()->trigger(); });
         if (way == "session end") sessionMayEnd = form()->keepChangesForSessionEnd(true);
-        QTRY_COMPARE(seen->size(), 2);
+        QTRY_COMPARE(seen->size(), answers.size());
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-        QVERIFY2(seen->at(0).contains("save the changes"), qPrintable(seen->join(" | ")));
+        QVERIFY2(seen->at(0).contains("The program has changed since it was last saved"),
+                 qPrintable(seen->join(" | ")));
         if (failure == "full disk")
             QVERIFY2(seen->at(1).contains("No space left on device"), qPrintable(seen->at(1)));
         else
-            QVERIFY2(seen->at(1).contains("changed outside"), qPrintable(seen->at(1)));
+            QVERIFY2(seen->at(0).contains("t.bas was changed outside"), qPrintable(seen->at(0)));
         QVERIFY(!sessionMayEnd || way != "session end");
         QVERIFY(form()->isVisible());
         QCOMPARE(form()->editorBytes(), QByteArray("PRINT 12"));
@@ -128,7 +130,7 @@ private slots:
         // Discarding the text lets it go; after a session end's Discard the
         // close asks nothing more.
         seen->clear();
-        answerBoxes({"Discard"}, seen);
+        answerBoxes({failure == "full disk" ? "Discard" : "Discard my text"}, seen);
         if (way == "session end") {
             QVERIFY(form()->keepChangesForSessionEnd(true));
             QCOMPARE(seen->size(), 1);

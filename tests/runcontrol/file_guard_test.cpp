@@ -136,10 +136,7 @@ class FileGuardTest : public WorkbenchTest {
             chooseFile(bench->form->fileName());
             probe(bench->form).saveAction()->trigger();
         }
-        if (name == "Close") {
-            answerQuestion(QMessageBox::Save); // save the changes?
-            bench->form->close();
-        }
+        if (name == "Close") bench->form->close(); // one question, about the file
     }
 
 private slots:
@@ -201,6 +198,10 @@ private slots:
         QTRY_VERIFY(question->seen);
         QVERIFY2(question->text.contains("t.bas was changed outside the workbench"),
                  qPrintable(question->text));
+        // Closing asks once, and the one question says both.
+        if (command == "Close")
+            QVERIFY2(question->text.startsWith("The program has changed since it was last saved"),
+                     qPrintable(question->text));
         const QStringList choices = command == "New" || command == "Close"
                                         ? QStringList{"Cancel", "Discard my text", "Overwrite"}
                                         : QStringList{"Cancel", "Overwrite", "Reload"};
