@@ -133,6 +133,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // that ends asks here too.
     windowManagerClose_ =
         std::make_unique<WindowManagerClose>(this, [this] { return closeWhileInputWaits(); });
+    // Text changed after a session's end was answered with Discard (that
+    // session went on after all) is asked about again.
+    connect(editor_, &QsciScintilla::textChanged, this, [this] { discardAgreed_ = false; });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         const bool mayAsk = manager.allowsInteraction();
         const bool kept = keepChangesForSessionEnd(mayAsk);

@@ -181,7 +181,6 @@ void MainWindow::resetAndReload() {
 }
 
 void MainWindow::editorKeyPressed(int, Qt::KeyboardModifiers) {
-    discardAgreed_ = false;
     runControl_->edited();
 }
 
