@@ -246,6 +246,7 @@ void Debugger::run_or_step(TRunState next) {
 void Debugger::go_on(TRunState next) {
     switch (state()) {
     case rsReset:
+        view_.reload_if_changed_on_disk();
         view_.select_lines(true);
         start_run(next);
         break;
@@ -277,6 +278,8 @@ void Debugger::stop() {
 
 void Debugger::reset_and_reload() {
     const TRunState now = state();
+    // Reset with nothing to end: what is on disk is what runs next.
+    if (now == rsReset) view_.reload_if_changed_on_disk();
     if (now != rsStopped && now != rsModified) return;
     view_.pause_ended();
     request(rsResetRequest);

@@ -129,6 +129,9 @@ public:
     // Debugger::load_program, into the interpreter. Never while a pass
     // lives (the core ends it first).
     virtual void load_program() = 0;
+    // Before a run starts from what is loaded: a program file changed on
+    // disk since is loaded again (and the front end says so) first.
+    virtual void reload_if_changed_on_disk() {}
     // Shows the interpreter's LastError (none: clears the error display).
     virtual void show_error() = 0;
     // Whole-line selections while a run marks its line, character

@@ -136,8 +136,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // that ends asks here too.
     windowManagerClose_ =
         std::make_unique<WindowManagerClose>(this, [this] { return closeWhileInputWaits(); });
-    connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { closeWhileInputWaits(); });
+    // Text changed after a session's end was answered with Discard (that
+    // session went on after all) is asked about again.
+    connect(editor_, &QsciScintilla::textChanged, this, [this] { discardAgreed_ = false; });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        const bool mayAsk = manager.allowsInteraction();
+        const bool kept = keepChangesForSessionEnd(mayAsk);
+        if (mayAsk) manager.release();
+        if (!kept) {
+            manager.cancel(); // the text is not safe: the session goes on
+            return;
+        }
+        closeWhileInputWaits();
+    });
 
     // As the user left it; the designed size and the screen's centre the
     // first time.
@@ -300,13 +311,26 @@ bool MainWindow::isWindowShortcut(const QKeyEvent* key) const {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Refused unless the user's text is safe: a save that fails (its error
+    // box already shown) or is cancelled keeps the window and the text.
+    event->ignore();
     guarded([&] {
-        if (confirmClose()) {
-            saveWindowSettings();
-            event->accept();
-        } else
-            event->ignore();
+        if (!confirmClose()) return;
+        saveWindowSettings();
+        event->accept();
     });
+}
+
+bool MainWindow::keepChangesForSessionEnd(bool mayAsk) {
+    if (closed_ || !editor_->isModified()) return true;
+    // Not allowed to ask: the session is not held up against the user's
+    // wish unasked (and a save may need a question of its own).
+    if (!mayAsk) return true;
+    bool kept = false;
+    guarded([&] { kept = askToKeepChanges(); });
+    // "Discard" is the answer for the close that follows, too.
+    if (kept && editor_->isModified()) discardAgreed_ = true;
+    return kept;
 }
 
 void MainWindow::saveWindowSettings() {

@@ -137,6 +137,9 @@ public:
     void loadProgramFile();
     // The run control's save of the editor text (RunWindowPort::saveProgram).
     bool saveForRun(SavePurpose purpose);
+    // Before a run of the loaded, unedited program: a file changed on disk
+    // is loaded again, a file deleted on disk is named in panel 2.
+    void reloadIfChangedOnDisk();
 
     // Notices
     // Status bar panel 2 shows the last error; with none, the latest notice
@@ -154,6 +157,11 @@ public:
     // dialog waits: the input is cancelled as "Stop & Exit" does, then the
     // window closes as usual. False when no input dialog is waiting.
     bool closeWhileInputWaits();
+    // The session ends: the changed text is saved or discarded as on
+    // closing, when the session allows asking the user (`mayAsk`). False
+    // when the save failed or was cancelled: the session is then asked to
+    // go on.
+    bool keepChangesForSessionEnd(bool mayAsk);
 
     // Ends the run and the status monitor and releases every worker; the
     // window is not touched by a worker afterwards. Called before the
@@ -188,7 +196,12 @@ private:
     // False when the user chose to keep the window open.
     bool confirmClose();
     // The window's part of Run and Step before the run control's.
-    void prepareRun(bool step);
+    // False when the user cancelled the name question of a program without
+    // a name: the command does nothing more.
+    bool prepareRun(bool step);
+    // Run's name question for a program without a name; false when cancelled
+    // or nothing was saved.
+    bool nameProgram(bool step);
     void updateTitle();
     // Every write of the current file goes through writeCurrentFile: nothing
     // is written over a file that holds bytes this window has not seen (read
@@ -212,6 +225,9 @@ private:
     // `name`. False when nothing was saved (cancelled, or the file's text
     // was taken instead).
     bool saveEditorAs(const QString& name);
+    // The name a Save writes for the chosen name: ".bas" is added unless
+    // the name ends in it.
+    static QString withBasExtension(const QString& name);
     // What this window last read from or wrote to a file.
     std::optional<QByteArray> seenBytes(const QString& name) const;
     void rememberBytes(const QString& name, const QByteArray& bytes);
@@ -221,6 +237,9 @@ private:
     // Before a command discards changed editor text: save, discard or
     // cancel. False when the user cancelled.
     bool askToKeepChanges();
+    // The current file holds bytes this window has not seen, and not the
+    // editor's: writing it would ask first.
+    bool fileChangedOnDisk() const;
     void answerInputRequest(int request);
     void createHistoryActions();
     // A menu command (added to `menu` unless null) on a window-wide shortcut;
@@ -323,6 +342,9 @@ private:
     long pauseSelectionStart_ = -1;
     long pauseSelectionEnd_ = -1;
     bool closed_ = false;
+    // The user chose to discard the changed text for a session's end: the
+    // close that follows does not ask again (an edit asks again).
+    bool discardAgreed_ = false;
     bool centred_ = false;
     bool placeRestored_ = false; // the size and place of the last session
     bool shutDown_ = false;

@@ -102,9 +102,16 @@ MainWindow::WriteOutcome MainWindow::writeCurrentFile(FileUse use) {
         const WriteOutcome answer = askAboutFileOnDisk(use, seen.has_value());
         if (answer != WriteOutcome::Written) return answer;
     }
+    // Written or read before and gone now: deleted by another program. It
+    // is written again, and the user is told.
+    const bool deleted = seen && !QFileInfo::exists(fileName_);
     write_program_file(fileName_, text);
     rememberBytes(fileName_, text);
     editor_->setModified(false);
+    if (deleted)
+        showNotice(QStringLiteral("%1 was deleted on disk: the editor's text is written to it "
+                                  "again")
+                       .arg(QFileInfo(fileName_).fileName()));
     return WriteOutcome::Written;
 }
 
@@ -115,6 +122,10 @@ MainWindow::WriteOutcome MainWindow::askAboutFileOnDisk(FileUse use, bool seenBe
                        : QStringLiteral("The file %1 already exists, and the workbench has not "
                                         "read it.")
                              .arg(name);
+    // The question before changed text goes (closing, Open, New) asks this
+    // one instead: it says both.
+    if (use == FileUse::Keep && editor_->isModified())
+        text = QStringLiteral("The program has changed since it was last saved.\n") + text;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvale Simulator"), text,
                     QMessageBox::Cancel, this);
     QPushButton* overwrite = nullptr;
@@ -153,6 +164,21 @@ void MainWindow::releaseHeldMessages() {
 bool MainWindow::saveForRun(SavePurpose purpose) {
     return writeCurrentFile(purpose == SavePurpose::Keep ? FileUse::Keep : FileUse::Load) !=
            WriteOutcome::Cancelled;
+}
+
+void MainWindow::reloadIfChangedOnDisk() {
+    if (fileName_.isEmpty() || editor_->isModified()) return;
+    const QString name = QFileInfo(fileName_).fileName();
+    const std::optional<QByteArray> seen = seenBytes(fileName_);
+    if (!QFileInfo::exists(fileName_)) {
+        // The loaded text runs; the end of the run writes the file again.
+        if (seen) showNotice(QStringLiteral("%1 was deleted on disk").arg(name));
+        return;
+    }
+    const std::optional<QByteArray> disk = read_existing_file(fileName_);
+    if (!disk || disk == seen) return;
+    showNotice(QStringLiteral("%1 was changed on disk: its new text is loaded").arg(name));
+    loadProgramFile();
 }
 
 bool MainWindow::saveEditorAs(const QString& name) {
@@ -219,8 +245,23 @@ void MainWindow::loadProgramFile() {
     }
 }
 
+bool MainWindow::fileChangedOnDisk() const {
+    if (fileName_.isEmpty()) return false;
+    try {
+        const std::optional<QByteArray> disk = read_existing_file(fileName_);
+        return disk && disk != seenBytes(fileName_) && *disk != editorBytes();
+    } catch (const std::runtime_error&) {
+        // Unreadable: the usual question, so Discard still lets the text go;
+        // Save says why it cannot.
+        return false;
+    }
+}
+
 bool MainWindow::askToKeepChanges() {
     if (!editor_->isModified()) return true;
+    // Saving would ask about the file changed on disk: that one question
+    // decides, rather than two in a row.
+    if (fileChangedOnDisk()) return writeCurrentFile(FileUse::Keep) != WriteOutcome::Cancelled;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Orvale Simulator"),
                     QStringLiteral("The program has changed since it was last saved.\n"
                                    "Do you want to save the changes?"),
@@ -229,9 +270,12 @@ bool MainWindow::askToKeepChanges() {
     switch (box.exec()) {
     case QMessageBox::Save:
         if (fileName_.isEmpty()) {
-            if (!saveDialog_.choose(this)) return false;
-            if (!saveEditorAs(saveDialog_.fileName)) return false;
-            setFileName(saveDialog_.fileName);
+            if (!saveDialog_.choose(this, withBasExtension)) return false;
+            const QString name = withBasExtension(saveDialog_.fileName);
+            saveDialog_.fileName = name;
+            if (!saveEditorAs(name)) return false;
+            setFileName(name);
+            rememberFile(name);
             return true;
         }
         return writeCurrentFile(FileUse::Keep) != WriteOutcome::Cancelled;
@@ -273,18 +317,15 @@ void MainWindow::openFile() {
     rememberFile(fileName_);
 }
 
-namespace {
-// ".bas" is added only to a name that does not end in it already.
-QString with_bas_extension(const QString& name) {
+QString MainWindow::withBasExtension(const QString& name) {
     return name.endsWith(QStringLiteral(".bas"), Qt::CaseInsensitive)
                ? name
                : name + QStringLiteral(".bas");
 }
-} // namespace
 
 void MainWindow::saveFile() {
-    if (!saveDialog_.choose(this, with_bas_extension)) return;
-    const QString name = with_bas_extension(saveDialog_.fileName);
+    if (!saveDialog_.choose(this, withBasExtension)) return;
+    const QString name = withBasExtension(saveDialog_.fileName);
     saveDialog_.fileName = name;
     if (!saveEditorAs(name)) return;
     fileName_ = name;

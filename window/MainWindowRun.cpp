@@ -140,25 +140,40 @@ void MainWindow::showCurrentLine(int lineIndex) {
     showReplayedBoard();
 }
 
-void MainWindow::prepareRun(bool step) {
+bool MainWindow::prepareRun(bool step) {
     debug_->leavingPause();
     noteBoardAtStart();
     runControl_->clearError();
     console_->setFocus();
-    if (fileName_.isEmpty() && saveDialog_.choose(this) && saveEditorAs(saveDialog_.fileName)) {
-        setFileName(saveDialog_.fileName);
-        if (step) updateTitle();
-    }
+    if (fileName_.isEmpty() && !nameProgram(step)) return false;
+    // An unedited example saved under its own name has nothing loaded yet
+    // (rsIdle): its file is loaded for the run, as Open would.
+    if (runControl_->state() == rsIdle && !fileName_.isEmpty() && editorFile_ == fileName_ &&
+        !editor_->isModified())
+        runControl_->openProgram();
+    return true;
+}
+
+bool MainWindow::nameProgram(bool step) {
+    // A program without a name gets one first, as Save gives it: with
+    // ".bas", and among the recent files. Cancelled, nothing runs and the
+    // text stays as it is.
+    if (!saveDialog_.choose(this, withBasExtension)) return false;
+    const QString name = withBasExtension(saveDialog_.fileName);
+    saveDialog_.fileName = name;
+    if (!saveEditorAs(name)) return false;
+    setFileName(name);
+    rememberFile(name);
+    if (step) updateTitle();
+    return true;
 }
 
 void MainWindow::run() {
-    prepareRun(false);
-    runControl_->run();
+    if (prepareRun(false)) runControl_->run();
 }
 
 void MainWindow::step() {
-    prepareRun(true);
-    runControl_->step();
+    if (prepareRun(true)) runControl_->step();
 }
 
 void MainWindow::stop() {
@@ -183,7 +198,7 @@ bool MainWindow::closeWhileInputWaits() {
 
 bool MainWindow::confirmClose() {
     if (closed_) return true;
-    if (!askToKeepChanges()) return false;
+    if (!discardAgreed_ && !askToKeepChanges()) return false;
     closed_ = true;
     // An input dialog still open goes with the window, as a cancel.
     if (inputDialog_->isVisible()) inputDialog_->setAnswer(InputDialog::Cancelled);

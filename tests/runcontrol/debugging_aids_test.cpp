@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Workbench.h"
 #include "support/board_trace_vcd.h"
+#include "support/WindowSettings.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -302,9 +303,10 @@ private slots:
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QByteArray>("editorText");
         QTest::addColumn<TRunState>("state");
-        QTest::newRow("no file") << QString() << QByteArray() << rsIdle;
-        QTest::newRow("a program") << "given.bas" << QByteArray("A=4\r\nEND") << rsReset;
-        QTest::newRow("a new name") << "new.bas" << QByteArray() << rsIdle;
+        QTest::addColumn<bool>("recent"); // among the recent files afterwards
+        QTest::newRow("no file") << QString() << QByteArray() << rsIdle << false;
+        QTest::newRow("a program") << "given.bas" << QByteArray("A=4\r\nEND") << rsReset << true;
+        QTest::newRow("a new name") << "new.bas" << QByteArray() << rsIdle << false;
     }
     // `orvale FILE.bas` opens the file; a name that does not exist yet is a
     // new program that the first save creates.
@@ -312,6 +314,7 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(QByteArray, editorText);
         QFETCH(TRunState, state);
+        QFETCH(bool, recent);
         writeFile(bench->path("given.bas"), "A=4\r\nEND");
         QStringList arguments{"orvale"};
         if (!argument.isEmpty()) arguments << argument; // relative to the working folder
@@ -320,6 +323,7 @@ private slots:
         QCOMPARE(bench->state(), state);
         QCOMPARE(bench->form->fileName(),
                  argument.isEmpty() ? QString("NoName.Bas") : bench->path(argument));
+        QCOMPARE(window_settings::recentFiles().contains(bench->path(argument)), recent);
         if (argument == "given.bas") {
             bench->press(Qt::Key_F9);
             QTRY_COMPARE(bench->state(), rsReset);
