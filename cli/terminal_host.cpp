@@ -1,5 +1,6 @@
 #include "terminal_host.h"
 
+#include "debugger/console_model.h"
 #include "interpreter/int_text.h"
 #include "run_signals.h"
 
@@ -17,7 +18,6 @@
 namespace orvale::cli {
 
 namespace {
-constexpr int WRAP_WIDTH = 48;
 constexpr int REPLY_MAX = 79;
 // An output's buffer is written once it holds this much.
 constexpr std::size_t OUTPUT_CHUNK = 1 << 16;
@@ -145,7 +145,7 @@ int TerminalHost::console_write(const char* text) {
         }
         put(c);
         ++count;
-        if (options_.wrap && ++column_ > WRAP_WIDTH) {
+        if (options_.wrap && ++column_ > static_cast<int>(ConsoleModel::WRAP_WIDTH)) {
             put('\n');
             column_ = 0;
         }
@@ -378,12 +378,8 @@ void TerminalHost::select_adc(int adc_select) {
 }
 
 int TerminalHost::read_adc(int adc_select) {
-    // As the workbench reads its fields: trimmed, empty gives 0. A text the
-    // conversion does not take reads as 0 too.
-    const std::string_view text = trim_text(options_.adc[adc_select != 0 ? 1 : 0]);
-    std::int32_t value = 0;
-    if (text.empty() || !parse_int32(text, value)) return 0;
-    return value;
+    // As the workbench reads its fields.
+    return adc_field_value(options_.adc[adc_select != 0 ? 1 : 0]);
 }
 
 void TerminalHost::write_dac(int value) {
