@@ -215,9 +215,9 @@ int main(int argc, char** argv) {
 
     auto host = std::make_unique<TerminalHost>(options, input_fd, input_name);
     // The terminal is the core's board, its host and its view.
-    auto core = std::make_unique<Debugger>(*host, *host, *host);
+    // Nothing here goes back in time: no history between the two.
+    auto core = std::make_unique<Debugger>(*host, *host, *host, false);
     host->attach(*core);
-    core->set_recording(false); // nothing here goes back in time
     core->load_program(program.data(), program.size());
     Interpreter* interp = &core->interpreter();
 

@@ -8,9 +8,14 @@
 
 namespace orvale {
 
-Debugger::Debugger(Board& board, RunHost& host, ViewPort& view)
-    : host_(host), view_(view), history_(board, *this), interp_(history_) {
-    history_.attach(interp_);
+Debugger::Debugger(Board& board, RunHost& host, ViewPort& view, bool recordable)
+    : host_(host), view_(view), history_(board, *this),
+      interp_(recordable ? static_cast<Board&>(history_) : board,
+              recordable ? static_cast<RunHooks&>(history_) : static_cast<RunHooks&>(*this)) {
+    if (recordable)
+        history_.attach(interp_);
+    else
+        history_.set_recording(false);
     // A run passing its statements quietly looks at the targets again at
     // the next statement after any change, whatever its speed.
     targets_.set_change_notice([this] { interp_.end_quiet_pause_points(); });

@@ -160,7 +160,9 @@ public:
 
     // The interpreter is the core's own, with `board` as its board. Every
     // run is recorded by the history (unless recording is turned off).
-    Debugger(Board& board, RunHost& host, ViewPort& view);
+    // `recordable` false: no history at all, the interpreter talks to the
+    // board straight (the runner, which never goes back).
+    Debugger(Board& board, RunHost& host, ViewPort& view, bool recordable = true);
     ~Debugger() override;
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;

@@ -80,6 +80,10 @@ std::int32_t input_number_value(const char* text) {
 }
 
 Interpreter::Interpreter(Board& board, RunHooks& hooks) : board_(board), hooks_(hooks) {
+    static_assert(sizeof(std::atomic<TRunState>) == 1 && sizeof(std::atomic<bool>) == 1);
+    // run_word reads RunState and quiet_ended as one 16-bit word.
+    if (reinterpret_cast<const char*>(&quiet_ended) != reinterpret_cast<const char*>(&RunState) + 1)
+        throw std::logic_error("RunState and quiet_ended are not adjacent");
     load_program_bytes("", 0);
 }
 

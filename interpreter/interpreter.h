@@ -8,6 +8,7 @@
 #include "run_state.h"
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -197,7 +198,12 @@ public:
     int line_number_at(const char* position) const;
 
     // Shared with the window: see the run-state and error contracts.
-    std::atomic<TRunState> RunState{rsIdle};
+    alignas(2) std::atomic<TRunState> RunState{rsIdle};
+    // Set by end_quiet_pause_points. It lies in the byte right after
+    // RunState, so that the statement loop reads both in one load (see
+    // pass_pause_point): a quiet stretch costs no more than it did before
+    // it could be ended from outside.
+    std::atomic<bool> quiet_ended{false};
     std::atomic<ErrorCode> LastError{ERR_NONE};
     std::atomic<int> ErrorLine{0};
     Variables variables;
@@ -223,7 +229,7 @@ public:
     std::int64_t quiet_pause_points_left() const { return quiet_pause_points; }
     // Any thread: the quiet stretch ends, so the next pause point calls the
     // host again (the host's pause targets changed while a run goes on).
-    void end_quiet_pause_points() { quiet_ended_.store(true, std::memory_order_release); }
+    void end_quiet_pause_points() { quiet_ended.store(true, std::memory_order_release); }
 
     // --- below: the interpreter's own state and routines, public for tests ---
     // Tokenizer.
@@ -311,19 +317,25 @@ private:
 
     // Statement loop and handlers.
     void pass_pause_point() {
-        if (quiet_pause_points > 0 && RunState.load(std::memory_order_relaxed) == rsRunning &&
-            !quiet_ended_.load(std::memory_order_acquire)) {
+        if (quiet_pause_points > 0 && run_word() == RUNNING_AND_QUIET) {
             --quiet_pause_points;
             return;
         }
         if (quiet_pause_points > 0) {
             // The stretch ends here. The flag is cleared before the host
             // looks, so a change after this is seen at the next pause point.
-            quiet_ended_.store(false, std::memory_order_relaxed);
+            quiet_ended.store(false, std::memory_order_relaxed);
             allow_quiet_pause_points(0);
         }
         ++statement_base_;
         call_pause_point();
+    }
+    // RunState and quiet_ended read together: RUNNING_AND_QUIET while the
+    // run goes on freely and nothing asked to end the quiet stretch.
+    static constexpr std::uint16_t RUNNING_AND_QUIET =
+        std::endian::native == std::endian::little ? rsRunning : rsRunning << 8;
+    std::uint16_t run_word() const {
+        return __atomic_load_n(reinterpret_cast<const std::uint16_t*>(&RunState), __ATOMIC_ACQUIRE);
     }
     // The host's pause_point, noting that a throw from it leaves a resumable state.
     void call_pause_point() {
@@ -422,8 +434,7 @@ private:
     // the quiet pause points need no counter of their own.
     std::int64_t statement_base_ = 0;
     std::int64_t quiet_granted_ = 0;
-    std::atomic<bool> quiet_ended_{false}; // see end_quiet_pause_points
-    bool at_pause_point_ = false;          // inside the host's pause_point
+    bool at_pause_point_ = false; // inside the host's pause_point
     bool resumable_ = false;
     std::atomic<bool> in_pass_{false};
     std::uint64_t program_id_ = 0;
