@@ -3,7 +3,9 @@
 // interpreter and the real host, records everything a run reads from outside
 // and takes checkpoints of the interpreter's and the board's state, and
 // rebuilds the state at any recorded statement by replaying from the nearest
-// earlier checkpoint.
+// earlier checkpoint. What is recorded (logs, checkpoints, line summaries,
+// the budget) is kept in a HistoryLog (history_log.h); this class records
+// into it and replays from it.
 //
 // A run is a deterministic function of its program and what it reads from
 // outside: INPUT answers and keys, the discrete inputs and the RX bit
@@ -58,12 +60,12 @@
 // find_back, restore, the queries) must not overlap a pass that executes
 // statements: call it while the run is paused inside the real host's
 // pause_point, or between passes.
+#include "debugger/history_log.h"
 #include "interpreter/interpreter.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,19 +74,6 @@
 #include <vector>
 
 namespace orvale {
-
-// The board as the run left it at a moment: the outputs the run drives, the
-// RX bit as the run last read it, and how far the console had come.
-struct BoardState {
-    std::uint8_t lamps = 0; // bit n - 1 set: lamp n lit
-    std::int16_t dac = 0;
-    bool rx = false; // the RX bit as last read (an answer clears it)
-    // Characters the console received from the run: every byte written but
-    // CR (LF counts, as it starts a line), and the echo of each accepted
-    // INPUT answer (the answer and a line end).
-    std::uint64_t console = 0;
-    bool operator==(const BoardState&) const = default;
-};
 
 class History : public Host {
 public:
@@ -113,9 +102,9 @@ public:
 
     // Bytes the history may hold; the oldest history goes first. Looked at
     // at each checkpoint.
-    void set_budget(std::size_t bytes) { budget_ = bytes; }
-    std::size_t budget() const { return budget_; }
-    std::size_t memory_used() const { return memory_; }
+    void set_budget(std::size_t bytes) { log_.set_budget(bytes); }
+    std::size_t budget() const { return log_.budget(); }
+    std::size_t memory_used() const { return log_.memory_used(); }
 
     // A value typed into the grid: stored into the variable at the next
     // pause point the run passes going forward (before that statement runs)
@@ -126,10 +115,10 @@ public:
     void discard_queued_stores();
 
     // --- What is recorded ---
-    bool empty() const { return checkpoints_.empty(); }
+    bool empty() const { return log_.empty(); }
     // The oldest position that can still be rebuilt (older history was
     // dropped for the budget); 0 when nothing is recorded.
-    std::int64_t first() const;
+    std::int64_t first() const { return log_.first(); }
     // The last pause point the run reached going forward.
     std::int64_t last() const { return frontier_; }
     // The run ended after last() (END or an error): end_position() is last() + 1.
@@ -216,59 +205,17 @@ public:
         interval_statements_ = statements;
         interval_cpu_us_ = cpu_microseconds;
     }
-    std::size_t checkpoint_count() const { return checkpoints_.size(); }
+    std::size_t checkpoint_count() const { return log_.checkpoint_count(); }
 
 private:
-    // What a polled input read gives: inputs 1..4, the RX bit, any other
-    // input number, ADC1, ADC2.
-    static constexpr int CHANNELS = 8;
-    static constexpr int RX_CHANNEL = 4;
-    static int input_channel(std::int8_t n);
-    static int adc_channel(int adc_select) { return adc_select != 0 ? 7 : 6; }
-
-    struct Polled {
-        std::int64_t at;
-        std::int32_t value;
-    };
-    struct Answer {
-        std::int64_t at;
-        bool key;
-        bool cancelled;
-        std::int32_t code; // a key's code
-        std::string text;  // a line's text
-    };
-    struct Store {
-        std::int64_t at;
-        std::int16_t var;
-        std::int16_t value;
-    };
-    struct Checkpoint {
-        InterpreterState state;
-        BoardState board;
-        // Distinct lines of the statements from this checkpoint to the next,
-        // once a replay has seen them all.
-        bool summarized = false;
-        std::vector<std::uint16_t> lines;
-        std::int64_t at() const { return state.statements; }
-    };
-    // Where replay stands in the logs: entries before the cursors are consumed.
-    struct LogCursor {
-        std::size_t polled[CHANNELS]{};
-        std::int32_t value[CHANNELS]{};
-        std::size_t answer = 0;
-        std::size_t store = 0;
-    };
+    using Answer = HistoryLog::Answer;
+    using Store = HistoryLog::Store;
+    using Checkpoint = HistoryLog::Checkpoint;
+    using LogCursor = HistoryLog::Cursor;
     class Replayer;
     friend class Replayer;
 
     void start_history();
-    LogCursor cursor_at(std::int64_t position) const;
-    std::int32_t replay_polled(LogCursor& cursor, int channel, std::int64_t at) const;
-    const Answer* replay_answer(LogCursor& cursor, std::int64_t at) const;
-    // Applies the logged stores at `at` to `values`.
-    void replay_stores(LogCursor& cursor, std::int64_t at, Variables& values) const;
-    std::int64_t next_store_after(const LogCursor& cursor, std::int64_t at) const;
-    int line_of(std::int32_t offset) const;
 
     bool replaying_at(std::int64_t at) const {
         return !live_ && (at < frontier_ || (at == frontier_ && ended_));
@@ -277,15 +224,10 @@ private:
     void go_live(std::int64_t at);
     void take_checkpoint(std::int64_t at);
     bool checkpoint_due(std::int64_t at);
-    void log_polled(int channel, std::int64_t at, std::int32_t value);
     void apply_queued_stores(std::int64_t at, bool log);
-    void enforce_budget();
-    void recount_memory();
-    std::size_t checkpoint_index(std::int64_t position) const; // last one at or before
     Moment replay(std::int64_t position, std::span<const int> lines,
                   std::optional<std::int64_t>* found);
     void track_console(const char* text);
-    void summarize(Checkpoint& cp, const std::vector<std::uint8_t>& seen);
     // Recording: the last pause point is at least `at` (the host is not
     // called at the statements that pass quietly).
     void reached(std::int64_t at) {
@@ -298,20 +240,12 @@ private:
     Board& outer_board_;
     RunHooks& outer_hooks_;
     Interpreter* interp_ = nullptr;
-    std::size_t budget_;
-    std::size_t memory_ = 0;
     std::atomic<bool> recording_wanted_{true};
     bool recording_ = true; // for the current run
     BoardState board_at_start_;
     BoardState board_; // as the attached interpreter's pass leaves it
 
-    std::deque<Checkpoint> checkpoints_;
-    std::deque<Polled> polled_[CHANNELS];
-    std::deque<Answer> answers_;
-    std::deque<Store> stores_;
-    // Recording: the value logged last per channel.
-    bool logged_[CHANNELS]{};
-    std::int32_t last_logged_[CHANNELS]{};
+    HistoryLog log_;
 
     std::int64_t frontier_ = 0; // last pause point reached live
     bool ended_ = false;
@@ -331,7 +265,6 @@ private:
     std::vector<Store> queued_;
     std::atomic<bool> queue_pending_{false};
 
-    std::vector<std::uint16_t> line_of_; // program offset -> 0-based line
     // The summary of the interval since the last checkpoint, while every
     // statement of it has been seen.
     std::vector<std::uint8_t> open_lines_;
