@@ -158,23 +158,32 @@ void History::start_history() {
     discard_queued_stores();
     next_clock_check_ = 0;
     checkpoint_cpu_us_ = thread_cpu_us();
-    if (!recording_) return;
+    search_.active = false;
+    if (!recording_) {
+        interp_->mark_statements(nullptr);
+        return;
+    }
 
     // The line of every program offset, and the program for the replays.
     const char* text = interp_->program();
     log_.start(text, interp_->program_length() + 4);
     open_lines_.assign(static_cast<std::size_t>(log_.line_count()), 0);
     open_complete_ = false;
-    last_seen_ = 0;
+    marks_.assign(Interpreter::MARKS_SIZE, 0);
+    interp_->mark_statements(marks_.data());
     if (!replayer_) replayer_ = std::make_unique<Replayer>(*this);
     if (replayer_->interp.program_id() != interp_->program_id())
         replayer_->interp.load_program_bytes(text, interp_->program_length());
 }
 
-void History::note_line(std::int64_t at) {
-    if (at != last_seen_ + 1) open_complete_ = false;
-    last_seen_ = at;
-    if (open_complete_) open_lines_[log_.line_of(interp_->cursor())] = 1;
+void History::collect_marked_lines() {
+    std::fill(open_lines_.begin(), open_lines_.end(), 0);
+    const std::size_t size = std::min(marks_.size(), interp_->program_length() + 4);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (marks_[i] == 0) continue;
+        marks_[i] = 0;
+        open_lines_[static_cast<std::size_t>(log_.line_of(i))] = 1;
+    }
 }
 
 bool History::checkpoint_due(std::int64_t at) {
@@ -188,13 +197,15 @@ bool History::checkpoint_due(std::int64_t at) {
 }
 
 void History::take_checkpoint(std::int64_t at) {
-    // The interval the checkpoint closes gets its summary if every
-    // statement of it was seen.
-    log_.add_checkpoint(interp_->save_state(), board_, open_complete_ && last_seen_ == at - 1,
-                        open_lines_);
-    std::fill(open_lines_.begin(), open_lines_.end(), 0);
+    // The stretch the checkpoint closes gets its summary if every statement
+    // of it ran live. The statement at `at` is marked already: it may add a
+    // line the stretch did not pass, which costs a search a replay of the
+    // stretch but never a wrong answer.
+    collect_marked_lines();
+    log_.add_checkpoint(interp_->save_state(), board_, open_complete_, open_lines_);
+    // The statement at `at` opens the next stretch.
+    marks_[std::min(interp_->cursor(), marks_.size() - 1)] = 1;
     open_complete_ = true;
-    last_seen_ = at - 1;
     checkpoint_cpu_us_ = thread_cpu_us();
 }
 
@@ -205,8 +216,8 @@ void History::go_live(std::int64_t at) {
     ended_ = false;
     live_ = true;
     replaying_.store(false);
-    open_complete_ = false; // the statements before `at` were not seen live
-    last_seen_ = at - 1;
+    open_complete_ = false; // the statements before `at` did not run live
+    search_.active = false;
     if (dropped) futures_dropped_.fetch_add(1);
 }
 
@@ -336,7 +347,6 @@ void History::pause_point(Interpreter& interp) {
     if (live_) {
         if (at > frontier_) frontier_ = at;
         if (checkpoint_due(at)) take_checkpoint(at);
-        note_line(at);
         outer_hooks_.pause_point(interp);
         if (queue_pending_.load()) apply_queued_stores(at, true);
         cap_quiet(interp, RECORD_QUIET_LIMIT);
@@ -491,25 +501,71 @@ History::Moment History::seek(std::int64_t position) {
 }
 
 std::optional<std::int64_t> History::find_back(std::int64_t before, std::span<const int> lines) {
-    if (log_.empty() || lines.empty()) return std::nullopt;
-    before = std::min(before, end_position());
-    if (before <= first()) return std::nullopt;
-    std::vector<std::uint8_t> wanted(static_cast<std::size_t>(log_.line_count()), 0);
-    for (int line : lines)
-        if (line >= 0 && line < static_cast<int>(wanted.size())) wanted[line] = 1;
-    for (std::size_t i = log_.checkpoint_index(before - 1) + 1; i-- > 0;) {
-        const Checkpoint& cp = log_.checkpoint(i);
-        const std::int64_t stop = i + 1 < log_.checkpoint_count()
-                                      ? std::min(before, log_.checkpoint(i + 1).at())
-                                      : before;
-        if (cp.summarized && std::none_of(cp.lines.begin(), cp.lines.end(),
-                                          [&](std::uint16_t line) { return wanted[line]; }))
-            continue;
-        std::optional<std::int64_t> found;
-        replay(stop, lines, &found);
-        if (found) return found;
+    begin_find_back(before, lines);
+    while (!find_back_step(std::chrono::microseconds::max())) {
     }
-    return std::nullopt;
+    return find_back_result();
+}
+
+void History::begin_find_back(std::int64_t before, std::span<const int> lines) {
+    search_ = Search{};
+    if (log_.empty() || lines.empty()) return;
+    before = std::min(before, end_position());
+    if (before <= first()) return;
+    search_.active = true;
+    search_.before = before;
+    search_.reached = before;
+    search_.lines.assign(lines.begin(), lines.end());
+    search_.wanted.assign(static_cast<std::size_t>(log_.line_count()), 0);
+    for (int line : lines)
+        if (line >= 0 && line < static_cast<int>(search_.wanted.size())) search_.wanted[line] = 1;
+    search_.next = log_.checkpoint_index(before - 1) + 1;
+}
+
+bool History::find_back_step(std::chrono::microseconds slice) {
+    const auto deadline = slice == std::chrono::microseconds::max()
+                              ? std::chrono::steady_clock::time_point::max()
+                              : std::chrono::steady_clock::now() + slice;
+    int glanced = 0;
+    while (search_.active) {
+        // The clock is read after each replay and every so many summaries:
+        // most stretches cost only a glance at theirs.
+        if (search_stretch() || ++glanced % 256 == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) break;
+        }
+    }
+    return !search_.active;
+}
+
+bool History::search_stretch() {
+    Search& s = search_;
+    if (s.next == 0) {
+        s.active = false;
+        return false;
+    }
+    const std::size_t i = --s.next;
+    const Checkpoint& cp = log_.checkpoint(i);
+    const std::int64_t stop = i + 1 < log_.checkpoint_count()
+                                  ? std::min(s.before, log_.checkpoint(i + 1).at())
+                                  : s.before;
+    s.reached = cp.at();
+    if (cp.summarized && std::none_of(cp.lines.begin(), cp.lines.end(),
+                                      [&](std::uint16_t line) { return s.wanted[line]; }))
+        return false;
+    std::optional<std::int64_t> found;
+    replay(stop, s.lines, &found);
+    ++stretches_replayed_;
+    if (found) {
+        s.found = found;
+        s.active = false;
+    }
+    return true;
+}
+
+double History::find_back_progress() const {
+    const std::int64_t span = search_.before - first();
+    if (!search_.active || span <= 0) return 1.0;
+    return static_cast<double>(search_.before - search_.reached) / static_cast<double>(span);
 }
 
 void History::restore(const Moment& moment) {
@@ -518,6 +574,7 @@ void History::restore(const Moment& moment) {
     interp_->restore_state(moment.state);
     board_ = moment.board;
     cursor_ = log_.cursor_at(moment.position);
+    search_.active = false;
     live_ = false;
     replaying_.store(replaying_at(moment.position));
 }

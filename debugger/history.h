@@ -64,6 +64,7 @@
 #include "interpreter/interpreter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -159,6 +160,24 @@ public:
     // Reverse continue: the most recent statement before `before` whose line
     // (0-based) is one of `lines`; nullopt when none is in the history kept.
     std::optional<std::int64_t> find_back(std::int64_t before, std::span<const int> lines);
+    // The same search in slices, for a front end that must keep answering
+    // while it looks through a long history: begin_find_back sets it up,
+    // each find_back_step goes on for about `slice` (at least one stretch
+    // between two checkpoints) and returns true once it is over; then
+    // find_back_result() is find_back's answer. A search ends by itself when
+    // the history changes (a new run, a change in the past, a restore).
+    // Every stretch has its line summary from the recording unless it was
+    // replayed or recorded only in part, so most are passed without a replay.
+    void begin_find_back(std::int64_t before, std::span<const int> lines);
+    bool find_back_step(std::chrono::microseconds slice);
+    void cancel_find_back() { search_.active = false; }
+    bool searching() const { return search_.active; }
+    // How far the search has come: 0 at the start, 1 at the oldest statement kept.
+    double find_back_progress() const;
+    std::optional<std::int64_t> find_back_result() const { return search_.found; }
+    // Stretches between checkpoints that searches have replayed (the rest
+    // were passed on their line summaries).
+    std::int64_t stretches_replayed() const { return stretches_replayed_; }
     // Puts a moment into the attached interpreter (not inside a pass; not
     // the end, which cannot be resumed) and positions the recorder there:
     // the next pass (interp.resume_program()) replays the recorded inputs up
@@ -233,9 +252,10 @@ private:
     void reached(std::int64_t at) {
         if (live_ && at > frontier_) frontier_ = at;
     }
-    // Recording with the host called at every statement (breakpoints set):
-    // the lines of the current interval, for its summary.
-    void note_line(std::int64_t at);
+    // The lines of the statements marked since the last call, marks cleared.
+    void collect_marked_lines();
+    // One step of the search: looks at one stretch; true when it replayed it.
+    bool search_stretch();
 
     Board& outer_board_;
     RunHooks& outer_hooks_;
@@ -265,11 +285,25 @@ private:
     std::vector<Store> queued_;
     std::atomic<bool> queue_pending_{false};
 
-    // The summary of the interval since the last checkpoint, while every
-    // statement of it has been seen.
+    // Recording: the attached interpreter marks the program offset of every
+    // statement it passes (quiet ones too); at each checkpoint the marks
+    // become the lines of the stretch it closes, while every statement of
+    // that stretch ran live.
+    std::vector<std::uint8_t> marks_;
     std::vector<std::uint8_t> open_lines_;
     bool open_complete_ = false;
-    std::int64_t last_seen_ = 0;
+
+    // Reverse continue, in slices.
+    struct Search {
+        bool active = false;
+        std::int64_t before = 0;
+        std::vector<int> lines;
+        std::vector<std::uint8_t> wanted; // by line
+        std::size_t next = 0;             // stretches left to look at (the next is next - 1)
+        std::int64_t reached = 0;         // looked at from here to `before`
+        std::optional<std::int64_t> found;
+    } search_;
+    std::int64_t stretches_replayed_ = 0;
     std::unique_ptr<Replayer> replayer_;
 };
 

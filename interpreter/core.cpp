@@ -361,6 +361,7 @@ void Interpreter::statement_loop() {
             while (state != rsResetRequest && state != rsModified &&
                    !RunState.compare_exchange_weak(state, rsStopRequest)) {
             }
+            if (statement_marks_ != nullptr) statement_marks_[prog - program_text] = 1;
             ++statement_base_;
             call_pause_point();
             find_eol();

@@ -221,6 +221,11 @@ public:
         quiet_granted_ = quiet_pause_points = n;
     }
     std::int64_t quiet_pause_points_left() const { return quiet_pause_points; }
+    // Every pause point, quiet ones too, sets marks[cursor()] to 1 in an array
+    // of MARKS_SIZE bytes the caller keeps (null: none are set): which
+    // statements ran, for a history's line summaries, at the cost of a store.
+    static constexpr std::size_t MARKS_SIZE = PROG_SIZE + 5 + 8;
+    void mark_statements(std::uint8_t* marks) { statement_marks_ = marks; }
     // Any thread: the quiet stretch ends, so the next pause point calls the
     // host again (the host's pause targets changed while a run goes on).
     void end_quiet_pause_points() { quiet_ended_.store(true, std::memory_order_release); }
@@ -311,6 +316,7 @@ private:
 
     // Statement loop and handlers.
     void pass_pause_point() {
+        if (statement_marks_ != nullptr) statement_marks_[prog - program_text] = 1;
         if (quiet_pause_points > 0 && RunState.load(std::memory_order_relaxed) == rsRunning &&
             !quiet_ended_.load(std::memory_order_acquire)) {
             --quiet_pause_points;
@@ -422,8 +428,9 @@ private:
     // the quiet pause points need no counter of their own.
     std::int64_t statement_base_ = 0;
     std::int64_t quiet_granted_ = 0;
-    std::atomic<bool> quiet_ended_{false}; // see end_quiet_pause_points
-    bool at_pause_point_ = false;          // inside the host's pause_point
+    std::atomic<bool> quiet_ended_{false};    // see end_quiet_pause_points
+    std::uint8_t* statement_marks_ = nullptr; // see mark_statements
+    bool at_pause_point_ = false;             // inside the host's pause_point
     bool resumable_ = false;
     std::atomic<bool> in_pass_{false};
     std::uint64_t program_id_ = 0;

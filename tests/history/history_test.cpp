@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 using namespace orvale;
@@ -263,12 +264,90 @@ TEST(History, FindBackFindsTheMostRecentStatementOnTheLines) {
     EXPECT_GT(found, 100);
 }
 
+// Recorded with statements passing quietly (no breakpoint set while the
+// run went on), every stretch between checkpoints still knows its lines:
+// a search for a line set afterwards replays only the stretches that hold
+// it, and finds the oracle's statement. The same search in slices, each
+// replaying at most one stretch, ends with the same answer.
+TEST(History, SummariesOfEveryLineAreKeptWhileStatementsPassQuietly) {
+    int searched = 0;
+    for (std::uint32_t seed = 600; seed < 640 && !HasFailure(); ++seed) {
+        const std::string program = ProgramGenerator(seed).program() + "REM never\r\n";
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + program);
+        const FreshRun oracle(program, Script{seed, {}, 0}, NEVER);
+        const std::vector<int>& lines = oracle.host.lines;
+        if (lines.size() < 50) continue;
+        const int dead = static_cast<int>(std::count(program.begin(), program.end(), '\r')) - 1;
+        RecordedRun rec(program, Script{seed, {}, 3 + seed % 7});
+        rec.history.set_checkpoint_interval(4 + seed % 9, 1000000);
+        rec.run_to(NEVER);
+        const std::int64_t end = rec.history.end_position();
+        const std::int64_t stretches = static_cast<std::int64_t>(rec.history.checkpoint_count());
+        if (stretches < 6) continue;
+
+        // A line that never ran: no stretch but the last (still open) is replayed.
+        EXPECT_EQ(rec.history.find_back(end, std::vector<int>{dead}), std::nullopt);
+        EXPECT_LE(rec.history.stretches_replayed(), 1);
+
+        std::uint32_t r = seed;
+        const int wanted = lines[next_random(r, static_cast<std::uint32_t>(lines.size() / 2))];
+        std::optional<std::int64_t> expected;
+        for (std::int64_t c = end - 1; c >= 1 && !expected; --c)
+            if (c <= static_cast<std::int64_t>(lines.size()) && lines[c - 1] == wanted)
+                expected = c;
+        const std::int64_t before = rec.history.stretches_replayed();
+        rec.history.begin_find_back(end, std::vector<int>{wanted});
+        double progress = 0;
+        int steps = 0;
+        bool over = false;
+        while (!over) {
+            const std::int64_t replayed = rec.history.stretches_replayed();
+            over = rec.history.find_back_step(std::chrono::microseconds(0));
+            EXPECT_LE(rec.history.stretches_replayed() - replayed, 1) << "one slice";
+            EXPECT_GE(rec.history.find_back_progress(), progress);
+            progress = rec.history.find_back_progress();
+            EXPECT_LE(progress, 1.0);
+            ASSERT_LE(++steps, stretches + 1);
+        }
+        EXPECT_EQ(rec.history.find_back_result(), expected);
+        EXPECT_FALSE(rec.history.searching());
+        EXPECT_EQ(rec.history.find_back(end, std::vector<int>{wanted}), expected);
+        ++searched;
+    }
+    EXPECT_GT(searched, 20);
+}
+
 const std::string POLLING = "FOR I=1 TO 3000\r\n"
                             "TSTB A,1 ADC B TSTB C,126\r\n"
                             "IF A=1 THEN SETB 1\r\n"
                             "IF A=0 THEN CLRB 1\r\n"
                             "PRINT B;\r\n"
                             "NEXT\r\n";
+
+// A search under way ends when the history changes under it: a moment is
+// restored, or a new run starts.
+TEST(History, ASearchEndsWhenTheHistoryChanges) {
+    const Script script{9, {}, 10};
+    RecordedRun rec(POLLING + "REM never\r\n", script);
+    rec.history.set_checkpoint_interval(10, 1000000);
+    rec.run_to(9000);
+    const std::vector<int> never = {6};
+    rec.history.begin_find_back(rec.history.last(), never);
+    ASSERT_TRUE(rec.history.searching());
+    EXPECT_FALSE(rec.history.find_back_step(std::chrono::microseconds(0)));
+    const double progress = rec.history.find_back_progress();
+    EXPECT_GT(progress, 0.0);
+    EXPECT_LT(progress, 1.0);
+    rec.history.restore(rec.history.seek(100));
+    EXPECT_FALSE(rec.history.searching());
+    EXPECT_TRUE(rec.history.find_back_step(std::chrono::microseconds(0)));
+    EXPECT_EQ(rec.history.find_back_result(), std::nullopt);
+
+    rec.history.begin_find_back(rec.history.last(), never);
+    ASSERT_TRUE(rec.history.searching());
+    rec.run_to(NEVER);
+    EXPECT_FALSE(rec.history.searching());
+}
 
 TEST(History, OldestHistoryGoesFirstWithinTheBudget) {
     const Script script{77, {}, 5};
