@@ -225,6 +225,18 @@ void History::truncate_after(std::int64_t position) {
     go_live(position);
 }
 
+void History::pass_ended(std::int64_t at, bool finished) {
+    // Live, or replayed up to the recorded end: the history ends where the pass did.
+    if (!recording_ || live_ || finished || at >= end_position()) return;
+    log_.drop_from(at);
+    frontier_ = at;
+    ended_ = false;
+    live_ = true;
+    replaying_.store(false);
+    open_complete_ = false;
+    search_.active = false;
+}
+
 void History::queue_store(int var_index, std::int16_t value) {
     if (var_index < 0 || var_index >= 26) return;
     std::lock_guard lock(queue_mutex_);

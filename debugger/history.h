@@ -189,6 +189,12 @@ public:
     // later go, and the attached interpreter's next pass (which must stand
     // at position) records live. queue_store in the past does this by itself.
     void truncate_after(std::int64_t position);
+    // The attached interpreter's pass has ended by itself, not to travel
+    // (Stop, Reset, an edit): at pause point `at`, or, when `finished`, by
+    // END or an error. A pass that ended in the recorded past before its
+    // end makes that its end: the recorded future goes, and the run's end
+    // is `at`, as after a live run that ended there.
+    void pass_ended(std::int64_t at, bool finished);
 
     // The console dropped the text before console position `position`
     // (Clear Console, its line budget): moments before it are reported as

@@ -133,10 +133,10 @@ void MainWindow::showCurrentLine(int lineIndex) {
     pauseSelectionStart_ = editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     pauseSelectionEnd_ = editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
     debug_->currentLineShown(lineIndex);
-    showReplayedBoard();
 }
 
 void MainWindow::prepareRun(bool step) {
+    cancelReverseContinue();
     debug_->leavingPause();
     noteBoardAtStart();
     runControl_->clearError();
@@ -158,6 +158,8 @@ void MainWindow::step() {
 }
 
 void MainWindow::stop() {
+    // F2 while Reverse continue searches: the search ends, the run stays.
+    if (cancelReverseContinue()) return;
     runControl_->stop();
 }
 

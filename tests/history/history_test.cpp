@@ -185,6 +185,42 @@ TEST(History, GoingForwardAgainReplaysToTheSameStateThenGoesOnLive) {
     EXPECT_GT(checked, 60);
 }
 
+// A run that ends in the replayed past (Stop, Reset) ends the recording
+// there: its end is that statement, stepping back from it goes to the one
+// before, and the moments kept are still those of a fresh run.
+TEST(History, ARunEndedInThePastEndsTheRecordingThere) {
+    int checked = 0;
+    for (std::uint32_t seed = 700; seed < 760 && !HasFailure(); ++seed) {
+        const std::string program = ProgramGenerator(seed).program();
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + program);
+        const Script script{seed, {}, seed % 2 ? 0 : 1 + seed % 23};
+        const std::int64_t total = FreshRun(program, script, NEVER).interp.statement_count();
+        if (total < 8) continue;
+        std::uint32_t r = seed;
+        const std::int64_t n = 6 + next_random(r, static_cast<std::uint32_t>(total - 5));
+        const std::int64_t m = 1 + next_random(r, static_cast<std::uint32_t>(n - 4));
+        const std::int64_t k = m + 1 + next_random(r, static_cast<std::uint32_t>(n - m - 1));
+        ASSERT_LT(k, n);
+
+        RecordedRun rec(program, script);
+        rec.history.set_checkpoint_interval(1 + seed % 11, 1000000);
+        rec.run_to(n);
+        rec.go_on_from(rec.history.seek(m), k); // the pass ends at k, still in the past
+        ASSERT_TRUE(rec.host.stopped);
+        ASSERT_TRUE(rec.history.replaying());
+        rec.history.pass_ended(k, false);
+        EXPECT_FALSE(rec.history.replaying());
+        EXPECT_EQ(rec.history.last(), k);
+        EXPECT_EQ(rec.history.end_position(), k);
+        EXPECT_FALSE(rec.history.ended());
+        EXPECT_EQ(rec.history.seek(k + 1).reach, History::Reach::NotRecorded);
+        for (std::int64_t at : {k, k - 1, m})
+            expect_same(rec.history.seek(at), FreshRun(program, script, at), rec.host.console);
+        ++checked;
+    }
+    EXPECT_GT(checked, 30);
+}
+
 // A value typed into the grid in the past drops the recorded future: the
 // run goes on live as a run in which the value was typed there.
 TEST(History, AStoreInThePastDropsTheRecordedFuture) {

@@ -122,10 +122,11 @@ DevicePanel::DevicePanel(QWidget* client) {
 }
 
 void DevicePanel::showOutputs(unsigned mask) {
+    // As setOutput: the off picture stays visible beneath, so that a later
+    // setOutput(n, false) shows it again.
     for (int n = 1; n <= 4; ++n) {
-        const bool on = (mask & (1u << (n - 1))) != 0;
-        onPictures_[n - 1]->setVisible(on);
-        offPictures_[n - 1]->setVisible(!on);
+        offPictures_[n - 1]->setVisible(true);
+        onPictures_[n - 1]->setVisible((mask & (1u << (n - 1))) != 0);
     }
 }
 
