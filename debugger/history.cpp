@@ -114,7 +114,7 @@ public:
     void show_current_line(int) override {}
     void output_on(int n) override { board.lamps |= static_cast<std::uint8_t>(1u << (n - 1)); }
     void output_off(int n) override { board.lamps &= static_cast<std::uint8_t>(~(1u << (n - 1))); }
-    void select_adc(int) override {}
+    void select_adc(int adc_select) override { board.adc = adc_select != 0 ? 1 : 0; }
     int read_adc(int adc_select) override {
         return history_.log_.replay_polled(cursor, HistoryLog::adc_channel(adc_select), now());
     }
@@ -218,7 +218,10 @@ void History::go_live(std::int64_t at) {
     replaying_.store(false);
     open_complete_ = false; // the statements before `at` did not run live
     search_.active = false;
-    if (dropped) futures_dropped_.fetch_add(1);
+    if (dropped) {
+        futures_dropped_.fetch_add(1);
+        if (future_dropped_) future_dropped_(at);
+    }
 }
 
 void History::truncate_after(std::int64_t position) {
@@ -229,6 +232,7 @@ void History::pass_ended(std::int64_t at, bool finished) {
     // Live, or replayed up to the recorded end: the history ends where the pass did.
     if (!recording_ || live_ || finished || at >= end_position()) return;
     log_.drop_from(at);
+    if (future_dropped_) future_dropped_(at);
     frontier_ = at;
     ended_ = false;
     live_ = true;
@@ -435,6 +439,7 @@ void History::output_off(int n) {
 }
 
 void History::select_adc(int adc_select) {
+    board_.adc = adc_select != 0 ? 1 : 0;
     outer_board_.select_adc(adc_select);
 }
 

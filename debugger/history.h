@@ -67,6 +67,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -130,6 +131,12 @@ public:
     bool replaying() const { return replaying_.load(); }
     // How many times a change in the past dropped the recorded future.
     int futures_dropped() const { return futures_dropped_.load(); }
+    // Called with the position from which a change in the past dropped the
+    // recorded future, on the thread that dropped it (the interpreter's
+    // while a run goes on): for records kept beside the history.
+    void set_future_dropped(std::function<void(std::int64_t)> dropped) {
+        future_dropped_ = std::move(dropped);
+    }
 
     // --- Going back ---
     enum class Reach {
@@ -279,6 +286,7 @@ private:
     LogCursor cursor_; // replaying forward: where the pass stands in the logs
     std::atomic<bool> replaying_{false};
     std::atomic<int> futures_dropped_{0};
+    std::function<void(std::int64_t)> future_dropped_;
     std::uint64_t console_kept_from_ = 0;
     std::string reply_;
 

@@ -24,6 +24,9 @@ struct BoardState {
     std::uint8_t lamps = 0; // bit n - 1 set: lamp n lit
     std::int16_t dac = 0;
     bool rx = false; // the RX bit as last read (an answer clears it)
+    // The ADC field selected as the board shows it: -1 none shown yet, 0
+    // ADC1, 1 ADC2 (SETB 128, CLRB 128).
+    std::int8_t adc = -1;
     // Characters the console received from the run: every byte written but
     // CR (LF counts, as it starts a line), and the echo of each accepted
     // INPUT answer (the answer and a line end).

@@ -82,6 +82,9 @@ void MainWindow::createHistoryActions() {
     // The board trace holds what the run did live, not its replays.
     board_->set_history_clocks([this] { return runControl_->interpreter().statement_count(); },
                                [this] { return runControl_->history().replaying(); });
+    // A change in the past drops the recorded future from the timeline too.
+    runControl_->history().set_future_dropped(
+        [board = board_.get()](std::int64_t position) { board->drop_trace_from(position); });
 
     searchTimer_ = new QTimer(this);
     searchTimer_->setSingleShot(true);
@@ -117,6 +120,7 @@ void MainWindow::noteBoardAtStart() {
         if (devices_->outputIsOn(n)) board.lamps |= static_cast<std::uint8_t>(1u << (n - 1));
     board.dac = static_cast<std::int16_t>(devices_->dacText().trimmed().toInt());
     board.rx = devices_->readInput(126);
+    board.adc = static_cast<std::int8_t>(devices_->adcSelectionShown());
     runControl_->history().set_board_at_start(board);
 }
 
@@ -190,6 +194,7 @@ void MainWindow::showTravel(const Debugger::TravelResult& result) {
 void MainWindow::showMoment(const History::Moment& moment) {
     devices_->showOutputs(moment.board.lamps);
     devices_->showDac(moment.board.dac);
+    devices_->showAdcSelection(moment.board.adc);
     // The input boxes and ADC fields stay the user's: a run going forward
     // from here reads them live past the recorded present, and the replay
     // before that reads what the run read then, not the boxes.

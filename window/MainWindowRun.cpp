@@ -137,6 +137,9 @@ void MainWindow::showCurrentLine(int lineIndex) {
 
 void MainWindow::prepareRun(bool step) {
     cancelReverseContinue();
+    // The command's own notice replaces the status bar's: the replay's
+    // notice is said again while the run goes on in the past.
+    replayNoticeShown_ = false;
     debug_->leavingPause();
     noteBoardAtStart();
     runControl_->clearError();

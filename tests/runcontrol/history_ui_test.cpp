@@ -66,6 +66,12 @@ class HistoryUiTest : public WorkbenchTest {
         parts << QStringLiteral("lamps ") + lamps;
         parts << QStringLiteral("dac ") + bench->form->devices().dacText().trimmed();
         parts << QStringLiteral("rx %1").arg(probe(bench->form->devices()).rxBox()->isChecked());
+        // The ADC field the run selected is the highlighted one.
+        const auto base = [](QLineEdit* field) {
+            return field->palette().color(QPalette::Base).name();
+        };
+        parts << QStringLiteral("adc ") + base(probe(bench->form->devices()).adc1Field()) + ' ' +
+                     base(probe(bench->form->devices()).adc2Field());
         parts << QStringLiteral("console ") + bench->console().join('|');
         return parts.join('\n');
     }
@@ -443,6 +449,67 @@ private slots:
         }
         QVERIFY(!bench->form->devices().outputIsOn(1));
         QCOMPARE(pictures(1), QString("10"));
+    }
+
+    // The ADC selection a moment had is shown there: SETB 128 and CLRB 128
+    // select the ADC field, and Step back and forward show each moment's.
+    // While the run goes on in the past the status bar keeps saying so.
+    void adcSelectionAndPastNoticeFollowTheMoment() {
+        bench->loadProgram("A=1\r\nSETB 128\r\nB=2\r\nCLRB 128\r\nC=3\r\nSETB 128\r\nEND");
+        const QStringList seen = stepThrough();
+        QVERIFY(seen[1].section('\n', 5, 5) != seen[2].section('\n', 5, 5)); // SETB 128
+        for (int i = static_cast<int>(seen.size()) - 2; i >= 0; --i) {
+            pressHistoryKey(Qt::Key_F8);
+            expectPaused();
+            QCOMPARE(views(), seen[i]);
+        }
+        QTRY_VERIFY(notice().startsWith("In the past:"));
+        for (int i = 1; i + 1 < seen.size(); ++i) {
+            press(Qt::Key_F8);
+            expectPaused();
+            QCOMPARE(views(), seen[i]);
+            QTRY_VERIFY(notice().startsWith("In the past:"));
+        }
+    }
+
+    // A value typed into the grid in the past drops the recorded future
+    // from the board timeline as well: the trace holds the changes before
+    // that moment and the ones the changed run made.
+    void gridEditInThePastDropsTheTimelinesFuture() {
+        QThread* windowThread = QThread::currentThread();
+        auto ticks = std::make_shared<std::atomic<std::int64_t>>(0);
+        bench->form->board().set_trace_clock([ticks, windowThread] {
+            if (QThread::currentThread() == windowThread) return ticks->load();
+            return ticks->fetch_add(1000) + 1000;
+        });
+        probe(bench->form->debugAids()).timelineAction()->trigger();
+        bench->loadProgram(PASSES);
+        stepThrough();
+        const BoardTrace& trace = bench->form->debugAids().trace();
+        QCOMPARE(trace.kept(), std::size_t{9});
+        // Statement 4 is the first DAC A*10: SETB 1 before it stays.
+        window().historyAction()->trigger();
+        window().historyBar()->slider()->setValue(window().historyBar()->valueOf(4));
+        expectPaused();
+        QCOMPARE(bench->run().position(), 4);
+        VariablesGrid* grid = window().variablesGrid();
+        grid->setFocus();
+        grid->setCurrentCell(0, 1);
+        QTest::keyClicks(grid, "1");
+        QWidget* cell = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit*>(cell) != nullptr);
+        QTest::keyClicks(cell, "0");
+        QTest::keyClick(cell, Qt::Key_Return);
+        press(Qt::Key_F9);
+        expectEnded();
+        QCOMPARE(bench->variable(0), QString("10"));
+        // Lamp 1 on (the first pass), then DAC 100 (A=10); CLRB 10 is no lamp.
+        const std::vector<BoardEvent> events = trace.events();
+        QCOMPARE(events.size(), std::size_t{2});
+        QCOMPARE(events[0].signal, std::uint8_t{0});
+        QCOMPARE(events[0].value, std::int16_t{1});
+        QCOMPARE(events[1].signal, BoardTrace::DAC_SIGNAL);
+        QCOMPARE(events[1].value, std::int16_t{100});
     }
 
     // Random moves back and forth, by every means, with a breakpoint set:
