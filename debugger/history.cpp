@@ -78,7 +78,7 @@ public:
         const Answer* a = history_.log_.replay_answer(cursor, now());
         if (a == nullptr || a->key) return diverge();
         board.rx = false;
-        if (!a->cancelled) board.console += console_chars(a->text.c_str()) + 1;
+        if (a->echoed) board.console += console_chars(a->text.c_str()) + 1;
         return a->text.c_str();
     }
     int request_key_input() override {
@@ -280,7 +280,8 @@ const char* History::request_line_input() {
                 while (state != rsResetRequest && state != rsModified &&
                        !interp_->RunState.compare_exchange_weak(state, rsStopRequest)) {
                 }
-            } else {
+            }
+            if (a->echoed) {
                 reply_ = a->text + "\r\n"; // the host's echo
                 outer_board_.console_write(reply_.c_str());
                 board_.console += console_chars(reply_.c_str());
@@ -291,12 +292,25 @@ const char* History::request_line_input() {
     }
     reached(at);
     const TRunState before = interp_->RunState.load();
+    input_outcome_.store(-1);
     const char* text = outer_hooks_.request_line_input();
-    const bool cancelled = interp_->RunState.load() == rsStopRequest && before != rsStopRequest;
-    log_.log_answer({at, false, cancelled, 0, text});
+    bool cancelled = false, echoed = false;
+    answer_outcome(before, cancelled, echoed);
+    log_.log_answer({at, false, cancelled, echoed, 0, text});
     board_.rx = false;
-    if (!cancelled) board_.console += console_chars(text) + 1;
+    if (echoed) board_.console += console_chars(text) + 1;
     return text;
+}
+
+void History::answer_outcome(TRunState before, bool& cancelled, bool& echoed) {
+    const int said = input_outcome_.exchange(-1);
+    if (said >= 0) {
+        cancelled = said == static_cast<int>(InputOutcome::Cancelled);
+        echoed = said == static_cast<int>(InputOutcome::Accepted);
+        return;
+    }
+    cancelled = interp_->RunState.load() == rsStopRequest && before != rsStopRequest;
+    echoed = !cancelled;
 }
 
 int History::request_key_input() {
@@ -318,9 +332,11 @@ int History::request_key_input() {
     }
     reached(at);
     const TRunState before = interp_->RunState.load();
+    input_outcome_.store(-1);
     const int code = outer_hooks_.request_key_input();
-    const bool cancelled = interp_->RunState.load() == rsStopRequest && before != rsStopRequest;
-    log_.log_answer({at, true, cancelled, code, {}});
+    bool cancelled = false, echoed = false;
+    answer_outcome(before, cancelled, echoed);
+    log_.log_answer({at, true, cancelled, false, code, {}});
     board_.rx = false;
     return code;
 }

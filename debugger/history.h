@@ -47,9 +47,12 @@
 // - An accepted INPUT line is echoed by the host as the answer and a line
 //   end; a cancel leaves a stop request in RunState and echoes nothing (that
 //   is how History tells them apart: a request that leaves a stop request
-//   where there was none was cancelled). Replayed forward, History echoes
-//   accepted answers itself through console_write and repeats a cancel's
-//   stop request.
+//   where there was none was cancelled). A host that knows better says
+//   how it answered through note_input_outcome (an answer filled in while
+//   the run is ending is neither echoed nor cancelled; a cancel may come
+//   while a stop request is pending already). Replayed forward, History
+//   echoes the answers the host echoed itself through console_write and
+//   repeats a cancel's stop request.
 // - The console position (BoardState::console) counts from 0 at each run's
 //   start; the host maps it to its own console.
 // - While replaying forward, History does not ask the host for inputs: the
@@ -211,6 +214,17 @@ public:
     std::uint64_t console_position() const { return board_.console; }
     const BoardState& board() const { return board_; }
 
+    // How the host answered the input request under way: from any thread,
+    // before the answer is handed to the run.
+    enum class InputOutcome {
+        Accepted,  // the user answered; a line answer is echoed
+        Cancelled, // a stop request, nothing echoed
+        Ended,     // filled in because the run is ending, nothing echoed
+    };
+    void note_input_outcome(InputOutcome outcome) {
+        input_outcome_.store(static_cast<int>(outcome));
+    }
+
     // --- Host ---
     int console_write(const char* text) override;
     const char* request_line_input() override;
@@ -287,6 +301,10 @@ private:
     std::atomic<bool> replaying_{false};
     std::atomic<int> futures_dropped_{0};
     std::function<void(std::int64_t)> future_dropped_;
+    std::atomic<int> input_outcome_{-1}; // see note_input_outcome; -1: not said
+    // The outcome of the input request just answered: as the host said, or
+    // inferred from RunState (see above).
+    void answer_outcome(TRunState before, bool& cancelled, bool& echoed);
     std::uint64_t console_kept_from_ = 0;
     std::string reply_;
 

@@ -51,6 +51,7 @@ public:
         std::int64_t at;
         bool key;
         bool cancelled;
+        bool echoed;       // a line answer the host echoed (the answer and a line end)
         std::int32_t code; // a key's code
         std::string text;  // a line's text
     };

@@ -55,6 +55,7 @@ void MainWindow::answerInputRequest(int request) {
         // The run is to end: nothing to ask the user; it ends at its next
         // pause point.
         inputDialog_->setAnswerText(QStringLiteral("0"));
+        runControl_->history().note_input_outcome(History::InputOutcome::Ended);
         runControl_->inputAnswered();
         return;
     }
@@ -67,10 +68,12 @@ void MainWindow::answerInputRequest(int request) {
             const QByteArray echo = inputDialog_->answerText().toLatin1() + "\r\n";
             consoleModel_.console_write(echo.constData());
         }
+        runControl_->history().note_input_outcome(History::InputOutcome::Accepted);
         runControl_->inputAnswered();
     } else {
         // Cancelled, or the dialog was closed with the window.
         inputDialog_->setAnswerText(QStringLiteral("0"));
+        runControl_->history().note_input_outcome(History::InputOutcome::Cancelled);
         runControl_->inputCancelled();
     }
 }

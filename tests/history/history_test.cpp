@@ -221,6 +221,55 @@ TEST(History, ARunEndedInThePastEndsTheRecordingThere) {
     EXPECT_GT(checked, 30);
 }
 
+// Two answers whose echo RunState alone cannot tell, said by the host: one
+// filled in with "0" while an end request is pending (nothing echoed, the
+// run ends at its next pause point), and a cancel while a stop request is
+// pending already. The history's console count stays the host's, live and
+// in every moment rebuilt.
+TEST(History, TheHostSaysHowItAnsweredAnInput) {
+    class AnsweringHost : public ScriptHost {
+    public:
+        AnsweringHost(bool ending) : ScriptHost(Script{1, {}, 0}), ending_(ending) {}
+        void pause_point(Interpreter& in) override {
+            if (in.RunState.load() == rsResetRequest) throw RunEnded{};
+            ScriptHost::pause_point(in);
+            // While the INPUT statement runs: Reset, or Stop, was pressed.
+            if (in.statement_count() == 2)
+                in.RunState.store(ending_ ? rsResetRequest : rsStopRequest);
+        }
+        const char* request_line_input() override {
+            history->note_input_outcome(ending_ ? History::InputOutcome::Ended
+                                                : History::InputOutcome::Cancelled);
+            return "0"; // nothing echoed
+        }
+
+    private:
+        bool ending_;
+    };
+    for (bool ending : {true, false}) {
+        SCOPED_TRACE(ending ? "filled in while ending" : "cancelled while a stop is pending");
+        AnsweringHost host(ending);
+        History history(host);
+        Interpreter interp(history);
+        history.attach(interp);
+        host.history = &history;
+        host.interp = &interp;
+        const std::string program = "A=1\r\nINPUT \"N? \",N PRINT \"after \";N\r\n"
+                                    "PRINT \"more\"\r\nEND\r\n";
+        interp.load_program_bytes(program.data(), program.size());
+        interp.RunState.store(rsRunning);
+        run_with_large_stack([&] { interp.run_program(); });
+        EXPECT_EQ(history.ended(), !ending);
+        EXPECT_EQ(host.console.find("N? 0"), std::string::npos); // no echo
+        EXPECT_EQ(history.board().console, host.console_position());
+        const History::Moment end = history.seek(history.end_position());
+        ASSERT_TRUE(end.ok());
+        EXPECT_EQ(end.board.console, host.console_position());
+        for (std::int64_t at = 1; at < history.end_position(); ++at)
+            EXPECT_LE(history.seek(at).board.console, host.console_position());
+    }
+}
+
 // A value typed into the grid in the past drops the recorded future: the
 // run goes on live as a run in which the value was typed there.
 TEST(History, AStoreInThePastDropsTheRecordedFuture) {
