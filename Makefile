@@ -22,7 +22,7 @@ CLANG_FORMAT := clang-format-14
 # The C++ sources under the project's own folders, formatted by `make format`.
 FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h' | grep -E '^(interpreter|debugger|cli|runcontrol|window|editor|app|tests|bench|web)/')
 
-.PHONY: all deps build run test format format-check test-default test-asan test-tsan test-fuzz fuzz bench package clean \
+.PHONY: all deps build run test format format-check test-default test-asan test-tsan test-fuzz fuzz bench bench-editor package clean \
         web-deps web run-web test-web bench-web
 
 all: build
@@ -162,6 +162,14 @@ bench-workbench: deps build/default/build.ninja
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target workbench_bench orvale-run
 	QT_QPA_PLATFORM=offscreen $${PIN:+taskset -c $$PIN} build/default/bench/workbench/workbench_bench $(WB_ARGS)
+
+# Typing into a 400,000-line program in the window (offscreen): the time
+# from a key to its character on screen, and a Run cycle of that text.
+# EB_ARGS go to the program (e.g. EB_ARGS="--lines 100000 --keys 20").
+bench-editor: deps build/default/build.ninja
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target editor_bench
+	QT_QPA_PLATFORM=offscreen build/default/bench/editor/editor_bench $(EB_ARGS)
 
 # A Debian package of the workbench and the runner, in build/default, then its check:
 # lintian, appstreamcli, desktop-file-validate, and the unpacked runner run.

@@ -2,7 +2,6 @@
 
 #include "support/GuardedHandler.h"
 #include "MainWindow.h"
-#include "runcontrol/RunControl.h"
 
 #include <QFileInfo>
 
@@ -17,10 +16,9 @@ void open_command_line_file(MainWindow& form, const QStringList& arguments) {
         form.setWindowTitle(QStringLiteral("Orvale Simulator - ") + path);
         return;
     }
-    const QString before = form.fileName();
-    form.setFileName(path);
-    // A file that cannot be read is shown in the error box; the name stays.
-    if (!guarded([&] { form.runControl().openProgram(); })) form.setFileName(before);
+    // As a recent file is opened: it joins the recent files. One that cannot
+    // be read is shown in the error box, and the name stays.
+    guarded([&] { form.openProgramNamed(path); });
 }
 
 } // namespace orvale

@@ -1,5 +1,6 @@
 // orvale-run: runs one BASIC program with the terminal as its host.
 #include "file_identity.h"
+#include "debugger/debugger.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/program_limit.h"
 #include "options.h"
@@ -213,9 +214,12 @@ int main(int argc, char** argv) {
     }
 
     auto host = std::make_unique<TerminalHost>(options, input_fd, input_name);
-    auto interp = std::make_unique<Interpreter>(*host);
-    host->attach(*interp);
-    interp->load_program_bytes(program.data(), program.size());
+    // The terminal is the core's board, its host and its view.
+    auto core = std::make_unique<Debugger>(*host, *host, *host);
+    host->attach(*core);
+    core->set_recording(false); // nothing here goes back in time
+    core->load_program(program.data(), program.size());
+    Interpreter* interp = &core->interpreter();
 
     for (auto [file, path] : {std::pair{&host->trace_file(), &options.trace_file},
                               std::pair{&host->vcd_file(), &options.vcd_file}}) {
@@ -234,16 +238,9 @@ int main(int argc, char** argv) {
     }
     host->begin_vcd();
 
-    interp->RunState.store(rsRunning);
+    interp->RunState.store(rsReset);
     run_signals::enter_run(&interp->RunState);
-    // The signals go to the interpreter's thread, where they interrupt its
-    // waits and writes; this thread takes them again once it has ended.
-    run_signals::block_in_this_thread(true);
-    run_with_large_stack([&] {
-        run_signals::block_in_this_thread(false);
-        interp->run_program();
-    });
-    run_signals::block_in_this_thread(false);
+    core->run(); // returns when the run has ended
 
     const RunEnd end = host->run_end();
     const bool broken_pipe = end == RunEnd::BrokenPipe;

@@ -1,5 +1,6 @@
 #include "terminal_host.h"
 
+#include "debugger/console_model.h"
 #include "interpreter/int_text.h"
 #include "run_signals.h"
 
@@ -17,7 +18,6 @@
 namespace orvale::cli {
 
 namespace {
-constexpr int WRAP_WIDTH = 48;
 constexpr int REPLY_MAX = 79;
 // An output's buffer is written once it holds this much.
 constexpr std::size_t OUTPUT_CHUNK = 1 << 16;
@@ -145,7 +145,7 @@ int TerminalHost::console_write(const char* text) {
         }
         put(c);
         ++count;
-        if (options_.wrap && ++column_ > WRAP_WIDTH) {
+        if (options_.wrap && ++column_ > static_cast<int>(ConsoleModel::WRAP_WIDTH)) {
             put('\n');
             column_ = 0;
         }
@@ -202,14 +202,14 @@ int TerminalHost::read_byte() {
     return in_[in_pos_++];
 }
 
-void TerminalHost::cancel_input(Interpreter* interp) {
+void TerminalHost::cancel_input() {
     // As when the user cancels the dialog: the run pauses at its next
-    // statement.
-    if (interp) interp->RunState.store(rsStopRequest);
+    // statement (unless it is ending anyway), and the answer is "0".
+    answer_ = "0";
+    if (core_) core_->input_cancelled();
 }
 
-const char* TerminalHost::request_line_input() {
-    flush_all();
+bool TerminalHost::read_line() {
     for (;;) {
         std::size_t len = 0;
         int c;
@@ -223,27 +223,13 @@ const char* TerminalHost::request_line_input() {
         if (len > REPLY_MAX) len = REPLY_MAX; // a longer reply is cut to 79 characters
         if (c == '\n' && len > 0 && len <= REPLY_MAX && reply_[len - 1] == '\r') --len;
         reply_[len] = '\0';
-        if (len > 0) {
-            rx_bit_ = false;
-            if (!stdin_is_tty_) {
-                // The echo the workbench console shows; a terminal echoes itself.
-                console_write(reply_);
-                console_write("\r\n");
-            }
-            return reply_;
-        }
-        if (!any || c < 0) {
-            std::strcpy(reply_, "0");
-            rx_bit_ = false;
-            cancel_input(interp_);
-            return reply_;
-        }
+        if (len > 0) return true;
+        if (!any || c < 0) return false;
         // An empty line is no answer: read the next one.
     }
 }
 
-int TerminalHost::request_key_input() {
-    flush_all();
+int TerminalHost::read_key() {
     termios saved{};
     const bool raw = stdin_is_tty_ && ::tcgetattr(input_fd_, &saved) == 0;
     if (raw) {
@@ -263,52 +249,102 @@ int TerminalHost::request_key_input() {
         throw;
     }
     if (raw) ::tcsetattr(input_fd_, TCSANOW, &saved);
-    rx_bit_ = false;
-    if (c < 0 || c == 3) {
-        cancel_input(interp_);
-        return '0';
-    }
+    if (c < 0 || c == 3) return -1;
     return c == '\n' ? 13 : c;
 }
 
-void TerminalHost::pause_point(Interpreter& interp) {
-    // The pause points the interpreter passed without calling count too.
-    statements_ += quiet_granted_ - interp.quiet_pause_points_left();
-    check_signals();
-    if (statements_ == next_check_) statement_check();
-    ++statements_;
-    const TRunState state = interp.RunState.load(std::memory_order_relaxed);
-    if (state == rsStopRequest || state == rsStepRequest) {
-        if (!options_.resume_pauses) {
-            run_end_ = RunEnd::Stopped;
-            stopped_line_ = interp.current_line() + 1;
-            throw RunEnded{};
-        }
-        interp.RunState.store(rsRunning);
+void TerminalHost::post_notice(RunNotice notice, unsigned) {
+    switch (notice) {
+    case RunNotice::LineInput:
+    case RunNotice::KeyInput:
+        // What the program printed is out before the run waits.
+        key_wanted_ = notice == RunNotice::KeyInput;
+        flush_all();
+        break;
+    case RunNotice::Finished:
+        run_end_ = RunEnd::Finished;
+        break;
+    case RunNotice::Failed:
+        run_end_ = RunEnd::Error;
+        break;
     }
+}
+
+void TerminalHost::wait_answered() {
+    answer_.clear();
+    if (key_wanted_) {
+        const int key = read_key();
+        if (key < 0)
+            cancel_input();
+        else
+            answer_.assign(1, static_cast<char>(key));
+        return;
+    }
+    if (!read_line()) {
+        cancel_input();
+        return;
+    }
+    answer_ = reply_;
+    if (!stdin_is_tty_) {
+        // The echo the workbench console shows; a terminal echoes itself.
+        console_write(reply_);
+        console_write("\r\n");
+    }
+}
+
+bool TerminalHost::take_input_text(std::string& text) {
+    text = answer_;
+    rx_bit_ = false; // the RX bit reads false after every answer
+    return true;
+}
+
+std::int64_t TerminalHost::at_statement(Interpreter& interp) {
+    // The statements run before this one, the quiet ones included.
+    statements_ = interp.statement_count() - 1;
+    check_signals();
+    if (statements_ >= next_check_) statement_check();
+    check_signals(); // one that came while the checks ran
     // Nothing needs this call again before the next check point (the limit
-    // or the clock): the statements up to it pass quietly. A stop request,
-    // or a signal's end request, is still seen at the next pause point.
-    quiet_granted_ = next_check_ > statements_ ? next_check_ - statements_ : 0;
-    interp.allow_quiet_pause_points(quiet_granted_);
-    check_signals(); // one that came while the run state was being set
+    // or the clock): the statements up to it may pass quietly. A stop
+    // request, or a signal's end request, is still seen at the next one.
+    const std::int64_t next = statements_ + 1;
+    return next_check_ > next ? next_check_ - next : 0;
 }
 
-void TerminalHost::program_finished(Interpreter&) {
-    run_end_ = RunEnd::Finished;
+bool TerminalHost::show_current_line(int line) {
+    stopped_line_ = line + 1;
+    return true;
 }
 
-void TerminalHost::error_reported(Interpreter&) {
-    run_end_ = RunEnd::Error;
+void TerminalHost::wait_resume() {
+    // A pause (STOP, a cancelled input): no one here resumes it. The run
+    // ends as stopped, or with --continue goes on at once.
+    if (!options_.resume_pauses) end_run(RunEnd::Stopped);
+    if (core_) core_->request(rsRunning);
 }
 
-void TerminalHost::clear_variables(Variables& values) {
-    for (int i = 0; i < 26; ++i) values.set(i, 0);
+void TerminalHost::pass_thread_started() {
+    run_signals::block_in_this_thread(false);
 }
 
-void TerminalHost::show_variables(const Variables&) {}
+void TerminalHost::start_pass(std::function<void()> pass) {
+    // The signals go to the pass's thread, where they interrupt its waits
+    // and writes; this thread takes them again once it has ended.
+    run_signals::block_in_this_thread(true);
+    pass_alive_ = true;
+    pass();
+    pass_alive_ = false;
+    run_signals::block_in_this_thread(false);
+}
 
-void TerminalHost::show_current_line(int) {}
+void TerminalHost::when_pass_ended(std::function<void()> then) {
+    if (then) then();
+}
+
+void TerminalHost::after(std::chrono::milliseconds time, std::function<void()> then) {
+    wait_for(-1, std::chrono::steady_clock::now() + time);
+    if (then) then();
+}
 
 void TerminalHost::trace_line(const char* text, int value) {
     if (!trace_.is_open()) return;
@@ -342,12 +378,8 @@ void TerminalHost::select_adc(int adc_select) {
 }
 
 int TerminalHost::read_adc(int adc_select) {
-    // As the workbench reads its fields: trimmed, empty gives 0. A text the
-    // conversion does not take reads as 0 too.
-    const std::string_view text = trim_text(options_.adc[adc_select != 0 ? 1 : 0]);
-    std::int32_t value = 0;
-    if (text.empty() || !parse_int32(text, value)) return 0;
-    return value;
+    // As the workbench reads its fields.
+    return adc_field_value(options_.adc[adc_select != 0 ? 1 : 0]);
 }
 
 void TerminalHost::write_dac(int value) {
@@ -366,7 +398,10 @@ bool TerminalHost::read_input(std::int8_t n) {
     return false;
 }
 
-void TerminalHost::delay(int ms) {
+void TerminalHost::sleep(std::chrono::milliseconds time, const std::function<bool()>&) {
+    // DELAY (the runner has no slow motion): a signal or the timeout ends
+    // the wait, and with it the run.
+    const int ms = static_cast<int>(time.count());
     trace_line("delay ", ms);
     if (options_.no_delay) {
         delayed_us_ += std::int64_t{ms} * 1000;
@@ -374,7 +409,7 @@ void TerminalHost::delay(int ms) {
     }
     if (ms <= 0) return;
     flush_all();
-    wait_for(-1, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+    wait_for(-1, std::chrono::steady_clock::now() + time);
 }
 
 } // namespace orvale::cli

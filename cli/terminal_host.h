@@ -1,7 +1,11 @@
 #pragma once
-// The terminal as the interpreter's host: the console goes to standard
+// The terminal as the debugger core's host: the console goes to standard
 // output, input comes from standard input, and the simulated board is set
 // from options and streamed to the --trace and --vcd files as it changes.
+// The run itself goes through the core (run states, hooks, pauses) on the
+// main thread: a pause ends the run (or, with --continue, goes on at once),
+// and there is no one to give commands meanwhile.
+#include "debugger/debugger.h"
 #include "interpreter/interpreter.h"
 #include "debugger/vcd_writer.h"
 #include "options.h"
@@ -27,7 +31,7 @@ enum class RunEnd {
     InputFailed, // the input could not be read: input_error()
 };
 
-class TerminalHost final : public Host {
+class TerminalHost final : public Board, public RunHost, public ViewPort {
 public:
     // `input_fd` is where answers come from: stdin, or the --input-file
     // (`input_name` names it in messages). The outputs not asked for stay
@@ -35,7 +39,8 @@ public:
     TerminalHost(const Options& options, int input_fd, std::string input_name);
     ~TerminalHost() override;
 
-    void attach(Interpreter& interp) { interp_ = &interp; }
+    // The core this host serves (once, before the run).
+    void attach(Debugger& core) { core_ = &core; }
     OutputFile& trace_file() { return trace_; }
     OutputFile& vcd_file() { return vcd_; }
     // Puts the VCD header into the --vcd output's buffer.
@@ -52,22 +57,43 @@ public:
     int input_error() const { return input_error_; }
     const std::string& input_name() const { return input_name_; }
 
+    // Board.
     int console_write(const char* text) override;
-    const char* request_line_input() override;
-    int request_key_input() override;
-    void pause_point(Interpreter& interp) override;
-    void program_finished(Interpreter& interp) override;
-    void error_reported(Interpreter& interp) override;
-    void clear_variables(Variables& values) override;
-    void show_variables(const Variables& values) override;
-    void show_current_line(int line) override;
     void output_on(int n) override;
     void output_off(int n) override;
     void select_adc(int adc_select) override;
     int read_adc(int adc_select) override;
     void write_dac(int value) override;
     bool read_input(std::int8_t n) override;
-    void delay(int ms) override;
+
+    // RunHost: the pass runs on the main thread (in the large stack's
+    // thread, with the signals taken there).
+    std::int64_t at_statement(Interpreter& interp) override;
+    void pass_thread_started() override;
+    void start_pass(std::function<void()> pass) override;
+    bool pass_alive() const override { return pass_alive_; }
+    void when_pass_ended(std::function<void()> then) override;
+    void after(std::chrono::milliseconds time, std::function<void()> then) override;
+    void wait_until(const std::function<bool()>&) override {}
+    void set_resume() override {}
+    void reset_resume() override {}
+    void wait_resume() override;
+    void set_answered() override {}
+    void reset_answered() override {}
+    void wait_answered() override;
+    void sleep(std::chrono::milliseconds time, const std::function<bool()>& cut_short) override;
+    void wake_sleep() override {}
+
+    // ViewPort: the notices, the answers; no editor, no grid.
+    void post_notice(RunNotice notice, unsigned run) override;
+    bool show_current_line(int line) override;
+    void show_variables(const Variables&) override {}
+    void clear_variables() override {}
+    bool take_input_text(std::string& text) override;
+    bool save_program(SavePurpose) override { return true; }
+    void load_program() override {}
+    void show_error() override {}
+    void select_lines(bool) override {}
 
 private:
     void put(char c);
@@ -79,7 +105,11 @@ private:
     // run when a signal or the timeout came first.
     void wait_for(int fd, std::chrono::steady_clock::time_point until);
     void check_signals();
-    void cancel_input(Interpreter* interp);
+    void cancel_input();
+    // The answers: a line (false: none, the input ended) and a key (-1:
+    // none; Ctrl+C on a terminal is none too).
+    bool read_line();
+    int read_key();
     // Microseconds since the run began: wall time, or with --no-delay the
     // time the program's DELAYs would have taken.
     std::int64_t board_time_us() const;
@@ -95,13 +125,15 @@ private:
     std::string input_name_;
     bool stdin_is_tty_ = false;
     bool stdout_is_tty_ = false;
-    Interpreter* interp_ = nullptr; // the interpreter this host serves
+    Debugger* core_ = nullptr; // the core this host serves
+    bool pass_alive_ = false;
+    bool key_wanted_ = false; // the input asked for is a key, not a line
+    std::string answer_;      // the answer read for the input request
     RunEnd run_end_ = RunEnd::Finished;
     int stopped_line_ = 0;
     std::int64_t statements_ = 0;
-    std::int64_t next_check_ = 0;    // statement count of the next limit or clock check
-    std::int64_t quiet_granted_ = 0; // pause points the interpreter may pass without a call
-    int column_ = 0;                 // characters on the current output line (for --wrap)
+    std::int64_t next_check_ = 0; // statement count of the next limit or clock check
+    int column_ = 0;              // characters on the current output line (for --wrap)
 
     // --expect: a streaming match of the output (CR dropped) against the text.
     std::vector<int> expect_fallback_;

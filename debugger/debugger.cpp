@@ -58,6 +58,7 @@ int Debugger::request_key_input() {
 }
 
 void Debugger::pause_point(Interpreter& interp) {
+    const std::int64_t host_quiet = host_.at_statement(interp);
     if (targets_.armed()) [[unlikely]]
         target_pause_point(interp);
     throw_if_ending();
@@ -101,7 +102,8 @@ void Debugger::pause_point(Interpreter& interp) {
     // the quiet stretch (targets_changed), so each is seen at the next
     // statement. Closing and New are seen within this many statements
     // (microseconds), or at once inside a DELAY.
-    if (!targets_.armed()) interp.allow_quiet_pause_points(QUIET_PAUSE_POINTS);
+    if (!targets_.armed())
+        interp.allow_quiet_pause_points(std::min<std::int64_t>(QUIET_PAUSE_POINTS, host_quiet));
 }
 
 void Debugger::target_pause_point(Interpreter& interp) {
@@ -162,10 +164,13 @@ void Debugger::pass_main(bool resume) {
     }
     final_values_shown_ = false;
     try {
-        if (resume)
-            run_with_large_stack([this] { interp_.resume_program(); });
-        else
-            run_with_large_stack([this] { interp_.run_program(); });
+        run_with_large_stack([this, resume] {
+            host_.pass_thread_started();
+            if (resume)
+                interp_.resume_program();
+            else
+                interp_.run_program();
+        });
     } catch (...) {
         // The large stack could not be had: the run is over before its
         // first statement, as if it had reached its end.
@@ -244,6 +249,7 @@ void Debugger::run_or_step(TRunState next) {
 void Debugger::go_on(TRunState next) {
     switch (state()) {
     case rsReset:
+        view_.reload_if_changed_on_disk();
         view_.select_lines(true);
         start_run(next);
         break;
@@ -275,6 +281,8 @@ void Debugger::stop() {
 
 void Debugger::reset_and_reload() {
     const TRunState now = state();
+    // Reset with nothing to end: what is on disk is what runs next.
+    if (now == rsReset) view_.reload_if_changed_on_disk();
     if (now != rsStopped && now != rsModified) return;
     view_.pause_ended();
     request(rsResetRequest);

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,6 +54,16 @@ enum class SavePurpose {
 class RunHost {
 public:
     virtual ~RunHost() = default;
+
+    // --- the pass's side ---
+    // Called at every pause point the core is called at, before the core
+    // looks at the run state: the host's own checks (a statement limit, a
+    // clock, signals; it may end the run by throwing RunEnded). Returns how
+    // many of the next pause points may pass without a call as far as the
+    // host is concerned (the interpreter's statement_count() counts them).
+    virtual std::int64_t at_statement(Interpreter&) { return INT64_MAX; }
+    // Called first on the thread that runs the pass's statements.
+    virtual void pass_thread_started() {}
 
     // --- command side ---
     // Starts `pass` where the interpreter runs (a thread, an asynchronous
@@ -119,6 +130,9 @@ public:
     // Debugger::load_program, into the interpreter. Never while a pass
     // lives (the core ends it first).
     virtual void load_program() = 0;
+    // Before a run starts from what is loaded: a program file changed on
+    // disk since is loaded again (and the front end says so) first.
+    virtual void reload_if_changed_on_disk() {}
     // Shows the interpreter's LastError (none: clears the error display).
     virtual void show_error() = 0;
     // Whole-line selections while a run marks its line, character

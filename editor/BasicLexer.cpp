@@ -113,13 +113,15 @@ void BasicLexer::textModified(int position, int modification_type, const char*, 
                               int, int, int, int, int) {
     // Styles move with their text, so only the lines an insertion or a
     // deletion touches need a new scan: up to the line that holds the first
-    // character after an insertion, or the place of a deletion.
+    // character after an insertion, or the place of a deletion. The notices
+    // sent before a change carry the same place and length as those after
+    // it, and the window's editor sends only those (EditorSetup).
     const long pos = position;
-    if (modification_type & QsciScintillaBase::SC_MOD_INSERTTEXT) {
+    if (modification_type & QsciScintillaBase::SC_MOD_BEFOREINSERT) {
         if (valid_end_ > pos) valid_end_ += length;
         if (dirty_last_ >= pos) dirty_last_ += length;
         dirty_last_ = std::max(dirty_last_, pos + length);
-    } else if (modification_type & QsciScintillaBase::SC_MOD_DELETETEXT) {
+    } else if (modification_type & QsciScintillaBase::SC_MOD_BEFOREDELETE) {
         if (valid_end_ > pos) valid_end_ = std::max(pos, valid_end_ - length);
         if (dirty_last_ > pos) dirty_last_ = std::max(pos, dirty_last_ - length);
         dirty_last_ = std::max(dirty_last_, pos);

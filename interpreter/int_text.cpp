@@ -62,4 +62,11 @@ std::string invalid_integer_message(std::string_view text) {
     return message;
 }
 
+std::int32_t adc_field_value(std::string_view text) {
+    const std::string_view trimmed = trim_text(text);
+    std::int32_t value = 0;
+    if (trimmed.empty() || !parse_int32(trimmed, value)) return 0;
+    return value;
+}
+
 } // namespace orvale

@@ -16,6 +16,11 @@ std::string_view trim_text(std::string_view text);
 // pattern). Returns false for anything else, the empty text included.
 bool parse_int32(std::string_view text, std::int32_t& out);
 
+// What an ADC field gives the program: its text, trimmed, as an integer; an
+// empty text or one that is no integer reads as 0 (the field keeps what the
+// user typed, so the user sees why). The same rule in every front end.
+std::int32_t adc_field_value(std::string_view text);
+
 // The message of a failed conversion: "'<text>' is not a valid integer value".
 std::string invalid_integer_message(std::string_view text);
 

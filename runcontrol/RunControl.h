@@ -114,6 +114,7 @@ private:
     void pass_ending() override { window_.runEnded(); }
     bool save_program(SavePurpose purpose) override { return window_.saveProgram(purpose); }
     void load_program() override { window_.loadProgram(); }
+    void reload_if_changed_on_disk() override { window_.reloadIfChangedOnDisk(); }
     void show_error() override { window_.showError(); }
     void select_lines(bool lines) override { window_.selectLines(lines); }
     void pause_ended() override { window_.pauseEnded(); }

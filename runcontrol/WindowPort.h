@@ -44,6 +44,10 @@ public:
     // The current program file into the editor and, through
     // RunControl::loadProgram, the interpreter.
     virtual void loadProgram() = 0;
+    // Run, Step and Reset & Reload with the program loaded and unedited
+    // (rsReset): the program file, changed on disk since it was loaded, is
+    // loaded again now (with a notice), so the run runs what is on disk.
+    virtual void reloadIfChangedOnDisk() {}
     // Shows the interpreter's LastError (none: clears the error display).
     virtual void showError() = 0;
     // Whole-line selections while a run marks its line, character

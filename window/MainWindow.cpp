@@ -94,12 +94,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     statusBar_ = new StatusBar({50, 150, 50}, client);
     statusBar_->setGeometry(0, 424, CLIENT_WIDTH, 19);
     // Panel 0: where the caret is, as line:column from 1.
-    connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
-        const QString where = QStringLiteral("%1:%2").arg(line + 1).arg(index + 1);
-        // A long program's line numbers widen the panel rather than be cut.
-        statusBar_->widenPanel(0, text_width(statusBar_->font(), where) + 7);
-        statusBar_->setPanelText(0, where);
-    });
+    connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this] { showCaretPlace(); });
 
     layout_ = new GrowingLayout(client, QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
     layout_->add(editor_, GrowingLayout::Rule::Editor);
@@ -110,9 +105,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // The tool strip and the board's panels: the row under the editor.
     layout_->addRemaining(GrowingLayout::Rule::BelowEditor);
 
-    findBar_ = new FindBar(editor_, this);
-    addToolBar(Qt::TopToolBarArea, findBar_);
+    // The find bar stands over the editor's top and takes its room from the
+    // editor: the window keeps its size while it shows.
+    findBar_ = new FindBar(editor_, client);
     findBar_->hide(); // until Find or Replace
+    layout_->setEditorBar(findBar_);
     zoom_ = new FontZoom(editor_, console_);
 
     createMenus();
@@ -139,8 +136,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // that ends asks here too.
     windowManagerClose_ =
         std::make_unique<WindowManagerClose>(this, [this] { return closeWhileInputWaits(); });
-    connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { closeWhileInputWaits(); });
+    // Text changed after a session's end was answered with Discard (that
+    // session went on after all) is asked about again.
+    connect(editor_, &QsciScintilla::textChanged, this, [this] { discardAgreed_ = false; });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        const bool mayAsk = manager.allowsInteraction();
+        const bool kept = keepChangesForSessionEnd(mayAsk);
+        if (mayAsk) manager.release();
+        if (!kept) {
+            manager.cancel(); // the text is not safe: the session goes on
+            return;
+        }
+        closeWhileInputWaits();
+    });
 
     // As the user left it; the designed size and the screen's centre the
     // first time.
@@ -247,6 +255,23 @@ void MainWindow::showInitialState() {
     monitor_->start();
 }
 
+void MainWindow::showCaretPlace() {
+    using Sci = QsciScintillaBase;
+    int line = 0, index = 0;
+    editor_->getCursorPosition(&line, &index);
+    const long start = editor_->SendScintilla(Sci::SCI_GETSELECTIONSTART);
+    if (pauseSelectionStart_ >= 0 && start == pauseSelectionStart_ &&
+        editor_->SendScintilla(Sci::SCI_GETSELECTIONEND) == pauseSelectionEnd_) {
+        line = static_cast<int>(
+            editor_->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
+        index = 0;
+    }
+    const QString where = QStringLiteral("%1:%2").arg(line + 1).arg(index + 1);
+    // A long program's line numbers widen the panel rather than be cut.
+    statusBar_->widenPanel(0, text_width(statusBar_->font(), where) + 7);
+    statusBar_->setPanelText(0, where);
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (centred_) return;
@@ -286,13 +311,26 @@ bool MainWindow::isWindowShortcut(const QKeyEvent* key) const {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Refused unless the user's text is safe: a save that fails (its error
+    // box already shown) or is cancelled keeps the window and the text.
+    event->ignore();
     guarded([&] {
-        if (confirmClose()) {
-            saveWindowSettings();
-            event->accept();
-        } else
-            event->ignore();
+        if (!confirmClose()) return;
+        saveWindowSettings();
+        event->accept();
     });
+}
+
+bool MainWindow::keepChangesForSessionEnd(bool mayAsk) {
+    if (closed_ || !editor_->isModified()) return true;
+    // Not allowed to ask: the session is not held up against the user's
+    // wish unasked (and a save may need a question of its own).
+    if (!mayAsk) return true;
+    bool kept = false;
+    guarded([&] { kept = askToKeepChanges(); });
+    // "Discard" is the answer for the close that follows, too.
+    if (kept && editor_->isModified()) discardAgreed_ = true;
+    return kept;
 }
 
 void MainWindow::saveWindowSettings() {

@@ -139,12 +139,17 @@ public:
     void loadProgramFile();
     // The run control's save of the editor text (RunWindowPort::saveProgram).
     bool saveForRun(SavePurpose purpose);
+    // Before a run of the loaded, unedited program: a file changed on disk
+    // is loaded again, a file deleted on disk is named in panel 2.
+    void reloadIfChangedOnDisk();
 
     // Notices
     // Status bar panel 2 shows the last error; with none, the latest notice
     // (a program cut at 9999 characters, a file changed on disk, ...) until
     // the next command begins.
-    void showNotice(const QString& text);
+    // `fileName`, when the notice holds one, is what loses its middle
+    // should the notice not fit the panel.
+    void showNotice(const QString& text, const QString& fileName = QString());
     QString notice() const { return notice_; }
     // Every menu command, tool button and shortcut begins with this: the
     // notice of the command before goes.
@@ -154,6 +159,11 @@ public:
     // dialog waits: the input is cancelled as "Stop & Exit" does, then the
     // window closes as usual. False when no input dialog is waiting.
     bool closeWhileInputWaits();
+    // The session ends: the changed text is saved or discarded as on
+    // closing, when the session allows asking the user (`mayAsk`). False
+    // when the save failed or was cancelled: the session is then asked to
+    // go on.
+    bool keepChangesForSessionEnd(bool mayAsk);
 
     // Ends the run and the status monitor and releases every worker; the
     // window is not touched by a worker afterwards. Called before the
@@ -188,7 +198,12 @@ private:
     // False when the user chose to keep the window open.
     bool confirmClose();
     // The window's part of Run and Step before the run control's.
-    void prepareRun(bool step);
+    // False when the user cancelled the name question of a program without
+    // a name: the command does nothing more.
+    bool prepareRun(bool step);
+    // Run's name question for a program without a name; false when cancelled
+    // or nothing was saved.
+    bool nameProgram(bool step);
     void updateTitle();
     // Every write of the current file goes through writeCurrentFile: nothing
     // is written over a file that holds bytes this window has not seen (read
@@ -212,6 +227,9 @@ private:
     // `name`. False when nothing was saved (cancelled, or the file's text
     // was taken instead).
     bool saveEditorAs(const QString& name);
+    // The name a Save writes for the chosen name: ".bas" is added unless
+    // the name ends in it.
+    static QString withBasExtension(const QString& name);
     // What this window last read from or wrote to a file.
     std::optional<QByteArray> seenBytes(const QString& name) const;
     void rememberBytes(const QString& name, const QByteArray& bytes);
@@ -221,6 +239,9 @@ private:
     // Before a command discards changed editor text: save, discard or
     // cancel. False when the user cancelled.
     bool askToKeepChanges();
+    // The current file holds bytes this window has not seen, and not the
+    // editor's: writing it would ask first.
+    bool fileChangedOnDisk() const;
     void answerInputRequest(int request);
     void createHistoryActions();
     // A menu command (added to `menu` unless null) on a window-wide shortcut;
@@ -245,6 +266,9 @@ private:
     bool isWindowShortcut(const QKeyEvent* key) const;
     // Panel 2: the error when there is one, else the notice.
     void showErrorPanel();
+    // Status bar panel 0: the caret's line:column, or at a pause the paused
+    // line (its selection leaves the caret at the start of the next line).
+    void showCaretPlace();
 
     // The controls.
     QsciScintilla* editor_; // the BASIC program being edited
@@ -317,11 +341,15 @@ private:
     QList<std::pair<int, unsigned>> heldMessages_; // request, run
     LineEnd lineEnd_ = LineEnd::CrLf;              // of the file read last; kept across New
     QString notice_;                               // shown in panel 2 while there is no error
+    QString noticeFileName_;                       // the file name in it
     // The selection the last pause made, to take back when the run ends
     // (a selection the user made since stays).
     long pauseSelectionStart_ = -1;
     long pauseSelectionEnd_ = -1;
     bool closed_ = false;
+    // The user chose to discard the changed text for a session's end: the
+    // close that follows does not ask again (an edit asks again).
+    bool discardAgreed_ = false;
     bool centred_ = false;
     bool placeRestored_ = false; // the size and place of the last session
     bool shutDown_ = false;

@@ -4,6 +4,7 @@
 // others leave the run as it is.
 #include "editing/FindBar.h"
 #include "editing/FontZoom.h"
+#include "support/GrowingLayout.h"
 #include "support/GuardedHandler.h"
 #include "MainWindow.h"
 #include "support/MenuTitled.h"
@@ -147,6 +148,7 @@ void MainWindow::selectAll() {
 
 void MainWindow::find() {
     findBar_->open(false);
+    layout_->relayout(); // the replace row may have gone
 }
 
 void MainWindow::findNext() {
@@ -159,6 +161,7 @@ void MainWindow::findPrevious() {
 
 void MainWindow::replace() {
     findBar_->open(true);
+    layout_->relayout(); // the replace row may have come
 }
 
 void MainWindow::goToLine() {

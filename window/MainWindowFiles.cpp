@@ -94,16 +94,24 @@ MainWindow::WriteOutcome MainWindow::writeCurrentFile(FileUse use) {
         if (!unsaved && use == FileUse::Keep) return WriteOutcome::Discarded;
         if (!unsaved && use == FileUse::Load) {
             // Nothing of the user's to lose: the file's text is taken.
-            showNotice(QStringLiteral("%1 was changed on disk: its new text is loaded")
-                           .arg(QFileInfo(fileName_).fileName()));
+            const QString name = QFileInfo(fileName_).fileName();
+            showNotice(QStringLiteral("%1 was changed on disk: its new text is loaded").arg(name),
+                       name);
             return WriteOutcome::TakeDisk;
         }
         const WriteOutcome answer = askAboutFileOnDisk(use, seen.has_value());
         if (answer != WriteOutcome::Written) return answer;
     }
+    // Written or read before and gone now: deleted by another program. It
+    // is written again, and the user is told.
+    const bool deleted = seen && !QFileInfo::exists(fileName_);
     write_program_file(fileName_, text);
     rememberBytes(fileName_, text);
     editor_->setModified(false);
+    if (deleted)
+        showNotice(QStringLiteral("%1 was deleted on disk: the editor's text is written to it "
+                                  "again")
+                       .arg(QFileInfo(fileName_).fileName()));
     return WriteOutcome::Written;
 }
 
@@ -114,6 +122,10 @@ MainWindow::WriteOutcome MainWindow::askAboutFileOnDisk(FileUse use, bool seenBe
                        : QStringLiteral("The file %1 already exists, and the workbench has not "
                                         "read it.")
                              .arg(name);
+    // The question before changed text goes (closing, Open, New) asks this
+    // one instead: it says both.
+    if (use == FileUse::Keep && editor_->isModified())
+        text = QStringLiteral("The program has changed since it was last saved.\n") + text;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvale Simulator"), text,
                     QMessageBox::Cancel, this);
     QPushButton* overwrite = nullptr;
@@ -152,6 +164,21 @@ void MainWindow::releaseHeldMessages() {
 bool MainWindow::saveForRun(SavePurpose purpose) {
     return writeCurrentFile(purpose == SavePurpose::Keep ? FileUse::Keep : FileUse::Load) !=
            WriteOutcome::Cancelled;
+}
+
+void MainWindow::reloadIfChangedOnDisk() {
+    if (fileName_.isEmpty() || editor_->isModified()) return;
+    const QString name = QFileInfo(fileName_).fileName();
+    const std::optional<QByteArray> seen = seenBytes(fileName_);
+    if (!QFileInfo::exists(fileName_)) {
+        // The loaded text runs; the end of the run writes the file again.
+        if (seen) showNotice(QStringLiteral("%1 was deleted on disk").arg(name));
+        return;
+    }
+    const std::optional<QByteArray> disk = read_existing_file(fileName_);
+    if (!disk || disk == seen) return;
+    showNotice(QStringLiteral("%1 was changed on disk: its new text is loaded").arg(name));
+    loadProgramFile();
 }
 
 bool MainWindow::saveEditorAs(const QString& name) {
@@ -196,7 +223,14 @@ void MainWindow::loadProgramFile() {
     // The interpreter counts CR characters for line numbers and takes CR as
     // the end of a statement, so it gets the text with CR LF line ends
     // whatever the file uses; the run is ended before its text is replaced.
-    const QByteArray program = with_line_ends(bytes, LineEnd::CrLf);
+    // It keeps only the first PROG_SIZE characters: converting one more
+    // than that is enough to load it and to tell whether it is cut, and
+    // keeps a Run of a long program from going over the whole text.
+    // Line ends never get shorter, so the first PROG_SIZE + 1 bytes give at
+    // least as many characters, the same as the whole text would.
+    QByteArray program = with_line_ends(
+        bytes.first(std::min<qsizetype>(bytes.size(), PROG_SIZE + 1)), LineEnd::CrLf);
+    if (program.size() > PROG_SIZE + 1) program.truncate(PROG_SIZE + 1);
     runControl_->loadProgram(program.constData(), static_cast<std::size_t>(program.size()));
     // Only the first PROG_SIZE characters of that text run: say so, and
     // mark the line where the rest is cut off.
@@ -211,8 +245,23 @@ void MainWindow::loadProgramFile() {
     }
 }
 
+bool MainWindow::fileChangedOnDisk() const {
+    if (fileName_.isEmpty()) return false;
+    try {
+        const std::optional<QByteArray> disk = read_existing_file(fileName_);
+        return disk && disk != seenBytes(fileName_) && *disk != editorBytes();
+    } catch (const std::runtime_error&) {
+        // Unreadable: the usual question, so Discard still lets the text go;
+        // Save says why it cannot.
+        return false;
+    }
+}
+
 bool MainWindow::askToKeepChanges() {
     if (!editor_->isModified()) return true;
+    // Saving would ask about the file changed on disk: that one question
+    // decides, rather than two in a row.
+    if (fileChangedOnDisk()) return writeCurrentFile(FileUse::Keep) != WriteOutcome::Cancelled;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Orvale Simulator"),
                     QStringLiteral("The program has changed since it was last saved.\n"
                                    "Do you want to save the changes?"),
@@ -221,9 +270,12 @@ bool MainWindow::askToKeepChanges() {
     switch (box.exec()) {
     case QMessageBox::Save:
         if (fileName_.isEmpty()) {
-            if (!saveDialog_.choose(this)) return false;
-            if (!saveEditorAs(saveDialog_.fileName)) return false;
-            setFileName(saveDialog_.fileName);
+            if (!saveDialog_.choose(this, withBasExtension)) return false;
+            const QString name = withBasExtension(saveDialog_.fileName);
+            saveDialog_.fileName = name;
+            if (!saveEditorAs(name)) return false;
+            setFileName(name);
+            rememberFile(name);
             return true;
         }
         return writeCurrentFile(FileUse::Keep) != WriteOutcome::Cancelled;
@@ -265,18 +317,15 @@ void MainWindow::openFile() {
     rememberFile(fileName_);
 }
 
-namespace {
-// ".bas" is added only to a name that does not end in it already.
-QString with_bas_extension(const QString& name) {
+QString MainWindow::withBasExtension(const QString& name) {
     return name.endsWith(QStringLiteral(".bas"), Qt::CaseInsensitive)
                ? name
                : name + QStringLiteral(".bas");
 }
-} // namespace
 
 void MainWindow::saveFile() {
-    if (!saveDialog_.choose(this, with_bas_extension)) return;
-    const QString name = with_bas_extension(saveDialog_.fileName);
+    if (!saveDialog_.choose(this, withBasExtension)) return;
+    const QString name = withBasExtension(saveDialog_.fileName);
     saveDialog_.fileName = name;
     if (!saveEditorAs(name)) return;
     fileName_ = name;

@@ -45,6 +45,7 @@ public:
     QAction* aboutAction() const { return w_.aboutAction_; }
     QAction* undoAction() const { return w_.undoAction_; }
     QAction* findAction() const { return w_.findAction_; }
+    QAction* replaceAction() const { return w_.replaceAction_; }
     QAction* gotoLineAction() const { return w_.gotoLineAction_; }
     QAction* zoomInAction() const { return w_.zoomInAction_; }
     QMenu* recentFilesMenu() const { return w_.recentFilesMenu_; }

@@ -20,6 +20,11 @@ namespace orvale {
 
 namespace {
 
+// A drag of files (or other addresses) rather than of text.
+bool carries_files(const QMimeData* data) {
+    return data != nullptr && data->hasUrls();
+}
+
 // The one local .bas file a drag carries, or an empty string.
 QString dropped_program(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return QString();
@@ -120,16 +125,16 @@ void MainWindow::openExample(const QString& path) {
     const QByteArray bytes = read_program_file(path);
     if (!askToKeepChanges()) return;
     // As after New: the run ends and the program has no name yet, so the
-    // first Run or Save asks for one and the example stays as it is.
+    // first Run or Save asks for one and the example stays as it is. Nothing
+    // is pending: the text is the example's, unmodified (rsIdle) until it
+    // is edited, and leaving it asks nothing.
     runControl_->newProgram(false);
     fileName_.clear();
+    editorFile_.clear();
     saveDialog_.fileName = QFileInfo(path).fileName();
     lineEnd_ = line_end_style(bytes);
     setEditorBytes(bytes);
     setWindowTitle(QStringLiteral("Orvale Simulator"));
-    // Unsaved text: leaving it asks first, and the next Run saves it.
-    editor_->setModified(true);
-    runControl_->edited();
 }
 
 bool MainWindow::takeFileDrop(QEvent* event) {
@@ -137,14 +142,23 @@ bool MainWindow::takeFileDrop(QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (dropped_program(drag->mimeData()).isEmpty()) return false;
-        drag->acceptProposedAction();
+        if (!carries_files(drag->mimeData())) return false; // text for the editor
+        // Files that are not one program are refused here: the editor would
+        // take them and do nothing with them.
+        if (dropped_program(drag->mimeData()).isEmpty())
+            drag->ignore();
+        else
+            drag->acceptProposedAction();
         return true;
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
+        if (!carries_files(drop->mimeData())) return false;
         const QString path = dropped_program(drop->mimeData());
-        if (path.isEmpty()) return false;
+        if (path.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
         drop->acceptProposedAction();
         // Opened once the drop is over: the question box must not run inside
         // the drag's own event handling.

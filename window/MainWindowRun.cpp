@@ -95,7 +95,7 @@ void MainWindow::showLastError() {
 void MainWindow::showErrorPanel() {
     const int code = interpreter().LastError.load();
     if (code == ERR_NONE) {
-        statusBar_->setPanelText(2, notice_);
+        statusBar_->setPanelText(2, notice_, noticeFileName_);
         return;
     }
     char text[160];
@@ -103,14 +103,16 @@ void MainWindow::showErrorPanel() {
     statusBar_->setPanelText(2, QString::fromLatin1(text));
 }
 
-void MainWindow::showNotice(const QString& text) {
+void MainWindow::showNotice(const QString& text, const QString& fileName) {
     notice_ = text;
+    noticeFileName_ = fileName;
     showErrorPanel();
 }
 
 void MainWindow::beginCommand() {
     if (notice_.isEmpty()) return;
     notice_.clear();
+    noticeFileName_.clear();
     showErrorPanel();
 }
 
@@ -124,6 +126,7 @@ void MainWindow::pauseMarksEnded() {
     if (start == pauseSelectionStart_ && end == pauseSelectionEnd_ && start != end)
         editor_->SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(start));
     pauseSelectionStart_ = pauseSelectionEnd_ = -1;
+    showCaretPlace();
 }
 
 void MainWindow::showCurrentLine(int lineIndex) {
@@ -135,10 +138,11 @@ void MainWindow::showCurrentLine(int lineIndex) {
     select_range(editor_, position, 1);
     pauseSelectionStart_ = editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     pauseSelectionEnd_ = editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+    showCaretPlace();
     debug_->currentLineShown(lineIndex);
 }
 
-void MainWindow::prepareRun(bool step) {
+bool MainWindow::prepareRun(bool step) {
     cancelReverseContinue();
     // The command's own notice replaces the status bar's: the replay's
     // notice is said again while the run goes on in the past.
@@ -147,20 +151,35 @@ void MainWindow::prepareRun(bool step) {
     noteBoardAtStart();
     runControl_->clearError();
     console_->setFocus();
-    if (fileName_.isEmpty() && saveDialog_.choose(this) && saveEditorAs(saveDialog_.fileName)) {
-        setFileName(saveDialog_.fileName);
-        if (step) updateTitle();
-    }
+    if (fileName_.isEmpty() && !nameProgram(step)) return false;
+    // An unedited example saved under its own name has nothing loaded yet
+    // (rsIdle): its file is loaded for the run, as Open would.
+    if (runControl_->state() == rsIdle && !fileName_.isEmpty() && editorFile_ == fileName_ &&
+        !editor_->isModified())
+        runControl_->openProgram();
+    return true;
+}
+
+bool MainWindow::nameProgram(bool step) {
+    // A program without a name gets one first, as Save gives it: with
+    // ".bas", and among the recent files. Cancelled, nothing runs and the
+    // text stays as it is.
+    if (!saveDialog_.choose(this, withBasExtension)) return false;
+    const QString name = withBasExtension(saveDialog_.fileName);
+    saveDialog_.fileName = name;
+    if (!saveEditorAs(name)) return false;
+    setFileName(name);
+    rememberFile(name);
+    if (step) updateTitle();
+    return true;
 }
 
 void MainWindow::run() {
-    prepareRun(false);
-    runControl_->run();
+    if (prepareRun(false)) runControl_->run();
 }
 
 void MainWindow::step() {
-    prepareRun(true);
-    runControl_->step();
+    if (prepareRun(true)) runControl_->step();
 }
 
 void MainWindow::stop() {
@@ -187,7 +206,7 @@ bool MainWindow::closeWhileInputWaits() {
 
 bool MainWindow::confirmClose() {
     if (closed_) return true;
-    if (!askToKeepChanges()) return false;
+    if (!discardAgreed_ && !askToKeepChanges()) return false;
     closed_ = true;
     // An input dialog still open goes with the window, as a cancel.
     if (inputDialog_->isVisible()) inputDialog_->setAnswer(InputDialog::Cancelled);

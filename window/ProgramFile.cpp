@@ -37,17 +37,19 @@ QByteArray with_line_ends(const QByteArray& bytes, LineEnd style) {
     const QByteArray end(line_end_text(style));
     QByteArray out;
     out.reserve(bytes.size() + bytes.size() / 16);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            out += end;
-        } else if (c == '\n') {
-            out += end;
-        } else {
-            out += c;
-        }
+    const char* const text = bytes.constData();
+    const qsizetype size = bytes.size();
+    // The text between line ends is copied in one piece each.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        out.append(text + from, i - from);
+        if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+        out.append(end);
+        from = i + 1;
     }
+    out.append(text + from, size - from);
     return out;
 }
 

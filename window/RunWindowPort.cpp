@@ -69,6 +69,10 @@ void RunWindowPort::loadProgram() {
     window_.loadProgramFile();
 }
 
+void RunWindowPort::reloadIfChangedOnDisk() {
+    window_.reloadIfChangedOnDisk();
+}
+
 void RunWindowPort::showError() {
     window_.showLastError();
 }

@@ -35,6 +35,7 @@ public:
     void serveWindowJobs() override;
     bool saveProgram(SavePurpose purpose) override;
     void loadProgram() override;
+    void reloadIfChangedOnDisk() override;
     void showError() override;
     void selectLines(bool lines) override;
     void pauseEnded() override;

@@ -230,9 +230,9 @@ void going_back() {
 
     // Reverse continue: a breakpoint on a line last run about 10 million
     // statements before the end. Recorded with no breakpoint set (the host
-    // lets 1000 statements pass quietly: the first search replays), and with
-    // breakpoints set (the host is called at every statement: recording
-    // takes the line summaries).
+    // lets 1000 statements pass quietly) and with breakpoints set (the host
+    // is called at every statement); either way recording takes the line
+    // summaries, and a search replays only the stretches that hold the line.
     const std::string marker = "M=0\r\nFOR R=1 TO 2\r\nM=M+1\r\nFOR I=1 TO 30000\r\n"
                                "FOR J=1 TO 166\r\nA=A+1\r\nNEXT\r\nNEXT\r\nNEXT\r\n";
     const int line[] = {2}; // M=M+1

@@ -52,6 +52,16 @@ struct Editor {
         send(QsciScintillaBase::SCI_COLOURISE, send(QsciScintillaBase::SCI_GETENDSTYLED), -1);
     }
     void styleAll() { send(QsciScintillaBase::SCI_COLOURISE, 0, -1); }
+    // As the workbench's editor: of the notices of a text change, only the
+    // one sent before it (no screen-reader work after each change).
+    void noticeOnlyBeforeChanges() {
+        using Sci = QsciScintillaBase;
+        send(Sci::SCI_SETMODEVENTMASK,
+             Sci::SC_MODEVENTMASKALL &
+                 ~(Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT | Sci::SC_PERFORMED_USER |
+                   Sci::SC_PERFORMED_UNDO | Sci::SC_PERFORMED_REDO | Sci::SC_MULTISTEPUNDOREDO |
+                   Sci::SC_LASTSTEPINUNDOREDO | Sci::SC_MULTILINEUNDOREDO | Sci::SC_STARTACTION));
+    }
     QByteArray styles() const {
         QByteArray letters;
         for (long pos = 0; pos < length(); ++pos)
@@ -176,10 +186,17 @@ private slots:
         QCOMPARE(editor.styles(), reference.styles());
     }
 
+    void editsKeepStylesRight_data() {
+        QTest::addColumn<bool>("onlyBefore");
+        QTest::newRow("every notice") << false;
+        QTest::newRow("notices before changes only") << true;
+    }
     // After each edit, styling only what the editor marks as changed gives
     // what styling the whole text afresh gives.
     void editsKeepStylesRight() {
+        QFETCH(bool, onlyBefore);
         Editor editor;
+        if (onlyBefore) editor.noticeOnlyBeforeChanges();
         editor.load(sample_program(40));
         editor.styleAll();
         const auto text = [&] {
@@ -232,8 +249,11 @@ private slots:
 
     // Lines away from an edit are not scanned again: a style put on a far
     // line by hand survives the edit.
+    void editRestylesOnlyChangedLines_data() { editsKeepStylesRight_data(); }
     void editRestylesOnlyChangedLines() {
+        QFETCH(bool, onlyBefore);
         Editor editor;
+        if (onlyBefore) editor.noticeOnlyBeforeChanges();
         editor.load(sample_program(200));
         editor.styleAll();
         const long far = editor.send(QsciScintillaBase::SCI_POSITIONFROMLINE, 152);

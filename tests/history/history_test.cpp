@@ -314,9 +314,9 @@ TEST(History, AStoreInThePastDropsTheRecordedFuture) {
 }
 
 // Reverse continue finds the most recent earlier statement on a line: from
-// line summaries taken while recording (the host called at every statement,
-// as with breakpoints set), from summaries a first search leaves behind, and
-// by replaying.
+// line summaries taken while recording (with the host called at every
+// statement, as with breakpoints set, or with quiet pause points), from
+// summaries a first search leaves behind, and by replaying.
 TEST(History, FindBackFindsTheMostRecentStatementOnTheLines) {
     int found = 0;
     for (std::uint32_t seed = 500; seed < 560 && !HasFailure(); ++seed) {

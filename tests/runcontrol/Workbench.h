@@ -32,16 +32,27 @@
 #include <functional>
 #include <memory>
 
+#if ORVALE_HAVE_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
 namespace orvale::testing {
 
 class Workbench {
 public:
-    Workbench() {
+    // Without a window manager (a bare X server) the window never becomes
+    // active: `waitForActive` false does not wait for it.
+    explicit Workbench(bool waitForActive = true) {
         QDir::setCurrent(folder.path());
         PrivateSettings::forget(); // each test starts as on a first start
         form = std::make_unique<MainWindow>();
         form->show();
-        ok = QTest::qWaitForWindowActive(form.get());
+        ok = waitForActive ? QTest::qWaitForWindowActive(form.get())
+                           : QTest::qWaitForWindowExposed(form.get());
     }
     ~Workbench() {
         if (form) form->shutDown();
@@ -179,6 +190,38 @@ inline void answerQuestion(QMessageBox::StandardButton button, QString* text = n
         if (QAbstractButton* chosen = box->button(button)) chosen->click();
     });
 }
+
+#if ORVALE_HAVE_XCB
+// The X11 connection, when the tests run on X11 (under Xvfb).
+inline xcb_connection_t* x11Connection() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// What a window manager sends when its close box of `window` is clicked.
+inline void sendWindowManagerClose(QWidget* window) {
+    xcb_connection_t* connection = x11Connection();
+    auto intern = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    };
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = static_cast<xcb_window_t>(window->winId());
+    close.type = intern("WM_PROTOCOLS");
+    close.data.data32[0] = intern("WM_DELETE_WINDOW");
+    close.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, close.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&close));
+    xcb_flush(connection);
+}
+#endif
 
 inline QByteArray fileBytes(const QString& path) {
     QFile file(path);

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Workbench.h"
 #include "support/board_trace_vcd.h"
+#include "support/WindowSettings.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -250,13 +251,62 @@ private slots:
         QCOMPARE(image.pixelColor(x, 6 + 28 + 20).green(), 255);
     }
 
+    // The DAC's scale stands beside the chart, where no trace is drawn over
+    // it, and the timeline opens beside the main window, level with its top.
+    void timelineLabelsAndPlace() {
+        bench->form->move(20, 40);
+        bench->loadProgram("DAC 32767\r\nDAC -32768\r\nDAC 32767\r\nDAC -32768\r\nEND");
+        bench->press(Qt::Key_F9);
+        QTRY_COMPARE(bench->state(), rsReset);
+        probe(bench->form->debugAids()).timelineAction()->trigger();
+        BoardTimeline* chart = bench->form->debugAids().timeline();
+        QVERIFY(chart != nullptr && chart->isVisible());
+
+        const QImage image = chart->grab().toImage();
+        // The DAC's row: from 6 + 4 * 28 down 76 pixels.
+        int textRight = -1, traceLeft = image.width();
+        for (int y = 6 + 4 * 28; y < 6 + 4 * 28 + 76; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const bool grey = c.red() == c.green() && c.green() == c.blue() && c.red() >= 90;
+                if (grey) textRight = std::max(textRight, x);
+                if (c.red() >= 200 && c.green() < 150) traceLeft = std::min(traceLeft, x);
+            }
+        }
+        QVERIFY(textRight >= 0);
+        QVERIFY(traceLeft < image.width());
+        QVERIFY2(textRight < traceLeft, qPrintable(QString("the scale reaches x = %1, the trace "
+                                                           "begins at x = %2")
+                                                       .arg(textRight)
+                                                       .arg(traceLeft)));
+
+        // Beside the main window wherever the screen has room for it, else
+        // at the screen's right edge; on the screen in any case.
+        const QRect main = bench->form->frameGeometry();
+        const QRect placed = chart->frameGeometry();
+        const QRect screen = bench->form->screen()->availableGeometry();
+        QVERIFY2(screen.contains(placed),
+                 qPrintable(QString("%1,%2").arg(placed.x()).arg(placed.y())));
+        const bool room = screen.right() - main.right() > placed.width() ||
+                          main.left() - screen.left() > placed.width() ||
+                          screen.bottom() - main.bottom() > placed.height() ||
+                          main.top() - screen.top() > placed.height();
+        if (room)
+            QVERIFY(!placed.intersects(main));
+        else
+            QCOMPARE(placed.right(), screen.right());
+        QVERIFY(placed.top() == main.top() || placed.left() == main.left() ||
+                placed.top() > main.bottom() || placed.bottom() < main.top());
+    }
+
     void commandLine_data() {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QByteArray>("editorText");
         QTest::addColumn<TRunState>("state");
-        QTest::newRow("no file") << QString() << QByteArray() << rsIdle;
-        QTest::newRow("a program") << "given.bas" << QByteArray("A=4\r\nEND") << rsReset;
-        QTest::newRow("a new name") << "new.bas" << QByteArray() << rsIdle;
+        QTest::addColumn<bool>("recent"); // among the recent files afterwards
+        QTest::newRow("no file") << QString() << QByteArray() << rsIdle << false;
+        QTest::newRow("a program") << "given.bas" << QByteArray("A=4\r\nEND") << rsReset << true;
+        QTest::newRow("a new name") << "new.bas" << QByteArray() << rsIdle << false;
     }
     // `orvale FILE.bas` opens the file; a name that does not exist yet is a
     // new program that the first save creates.
@@ -264,6 +314,7 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(QByteArray, editorText);
         QFETCH(TRunState, state);
+        QFETCH(bool, recent);
         writeFile(bench->path("given.bas"), "A=4\r\nEND");
         QStringList arguments{"orvale"};
         if (!argument.isEmpty()) arguments << argument; // relative to the working folder
@@ -272,6 +323,7 @@ private slots:
         QCOMPARE(bench->state(), state);
         QCOMPARE(bench->form->fileName(),
                  argument.isEmpty() ? QString("NoName.Bas") : bench->path(argument));
+        QCOMPARE(window_settings::recentFiles().contains(bench->path(argument)), recent);
         if (argument == "given.bas") {
             bench->press(Qt::Key_F9);
             QTRY_COMPARE(bench->state(), rsReset);

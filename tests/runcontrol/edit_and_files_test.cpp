@@ -303,6 +303,14 @@ private slots:
         QCOMPARE(editor()->text().toLatin1(), original);
         QCOMPARE(bench->form->fileName(), QString());
         QCOMPARE(bench->form->windowTitle(), QStringLiteral("Orvale Simulator"));
+        // Nothing pending: not modified, and leaving it asks nothing.
+        QVERIFY(!editor()->isModified());
+        QCOMPARE(bench->state(), rsIdle);
+        {
+            MessageBoxAnswer noBox;
+            examples->actions().at(names.indexOf("hello.bas"))->trigger();
+            QVERIFY(!noBox.seen());
+        }
         // Run asks for a name of its own; the example stays as it was.
         chooseFile(bench->path("mine.bas"));
         bench->press(Qt::Key_F9);
@@ -317,6 +325,24 @@ private slots:
         examples->actions().at(0)->trigger();
         QVERIFY(question.contains("changed"));
         QVERIFY(editor()->text().contains('X'));
+    }
+
+    // An example saved under a name of its own runs from that file.
+    void savedExampleRuns() {
+        const QString folder = MainWindow::examplesFolder();
+        QMenu* examples = probe(bench->form).examplesMenu();
+        for (QAction* action : examples->actions())
+            if (action->text() == "hello.bas") action->trigger();
+        const QByteArray original = fileBytes(folder + "/hello.bas");
+        QCOMPARE(editor()->text().toLatin1(), original);
+        chooseFile(bench->path("mine"));
+        probe(bench->form).saveAction()->trigger();
+        QCOMPARE(fileBytes(bench->path("mine.bas")), original);
+        QCOMPARE(bench->form->fileName(), bench->path("mine.bas"));
+        bench->press(Qt::Key_F9);
+        QTRY_VERIFY(bench->console().contains("Hello, world!"));
+        QTRY_COMPARE(bench->state(), rsReset);
+        QCOMPARE(fileBytes(folder + "/hello.bas"), original);
     }
 
     void dropAsksBeforeChangedTextIsLost() {
@@ -334,9 +360,12 @@ private slots:
         QTRY_COMPARE(editor()->text(), QStringLiteral("PRINT 9"));
         QCOMPARE(bench->form->fileName(), name);
         QCOMPARE(bench->form->windowTitle(), "Orvale Simulator - " + name);
-        // Only a .bas file is taken.
+        // Only a .bas file is taken: another file is refused by the window
+        // and by the editor alike, not taken and ignored.
         writeFile(bench->path("notes.txt"), "x");
         QVERIFY(!dropFile(bench->form.get(), bench->path("notes.txt")));
+        QVERIFY(!dropFile(editor()->viewport(), bench->path("notes.txt")));
+        QCOMPARE(editor()->text(), QStringLiteral("PRINT 9"));
     }
 };
 

@@ -2,6 +2,7 @@
 // the ".bas" rule, line ends and 8-bit bytes kept, failures shown in the
 // error box, and the question before changed text would be lost.
 #include "Workbench.h"
+#include "support/WindowSettings.h"
 
 #include <QFileInfo>
 
@@ -43,6 +44,32 @@ private slots:
         probe(bench->form).saveAction()->trigger();
         QCOMPARE(QDir(bench->folder.path()).entryList(QDir::Files).filter(".bas.bas"),
                  QStringList());
+    }
+
+    // A program without a name gets one when it is run, as Save gives it:
+    // ".bas" added, and among the recent files. Cancelled, nothing runs,
+    // nothing more is shown and the text stays unsaved.
+    void runNamesAProgramAsSaveDoes() {
+        probe(bench->form).newAction()->trigger();
+        bench->typeProgram("PRINT 3");
+        chooseFile(bench->path("myblink"));
+        bench->press(Qt::Key_F9);
+        QTRY_VERIFY(bench->console().contains("3"));
+        QCOMPARE(bench->form->fileName(), bench->path("myblink.bas"));
+        QCOMPARE(fileBytes(bench->path("myblink.bas")), QByteArray("PRINT 3"));
+        QVERIFY(!QFileInfo::exists(bench->path("myblink")));
+        QCOMPARE(window_settings::recentFiles().value(0), bench->path("myblink.bas"));
+    }
+    void cancelledRunNameQuestionIsNoError() {
+        probe(bench->form).newAction()->trigger();
+        bench->typeProgram("PRINT 3");
+        MessageBoxAnswer noBox;
+        cancelFileDialog();
+        bench->press(Qt::Key_F9);
+        QVERIFY2(!noBox.seen(), qPrintable(noBox.text()));
+        QCOMPARE(bench->state(), rsModified);
+        QCOMPARE(bench->form->fileName(), QString());
+        QVERIFY(bench->console().filter("3").isEmpty());
     }
 
     void saveAsKeepsNameAndTitle() {

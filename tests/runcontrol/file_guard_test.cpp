@@ -136,10 +136,7 @@ class FileGuardTest : public WorkbenchTest {
             chooseFile(bench->form->fileName());
             probe(bench->form).saveAction()->trigger();
         }
-        if (name == "Close") {
-            answerQuestion(QMessageBox::Save); // save the changes?
-            bench->form->close();
-        }
+        if (name == "Close") bench->form->close(); // one question, about the file
     }
 
 private slots:
@@ -201,6 +198,10 @@ private slots:
         QTRY_VERIFY(question->seen);
         QVERIFY2(question->text.contains("t.bas was changed outside the workbench"),
                  qPrintable(question->text));
+        // Closing asks once, and the one question says both.
+        if (command == "Close")
+            QVERIFY2(question->text.startsWith("The program has changed since it was last saved"),
+                     qPrintable(question->text));
         const QStringList choices = command == "New" || command == "Close"
                                         ? QStringList{"Cancel", "Discard my text", "Overwrite"}
                                         : QStringList{"Cancel", "Overwrite", "Reload"};
@@ -462,8 +463,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(bench->path("missing.bas")));
     }
 
-    // Save writes the name with ".bas" added: it asks about that file, not
-    // the name as typed; the Run-time name question asks about its own.
+    // Save and the Run-time name question write the name with ".bas" added:
+    // they ask about that file, not the name as typed.
     void saveAsksAboutTheFileItWrites_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("typed");
@@ -477,14 +478,14 @@ private slots:
                                                 << "prog"
                                                 << "prog"
                                                 << "prog.bas";
-        QTest::newRow("Run, x.bas exists") << "Run"
-                                           << "x.bas"
-                                           << "x.bas"
-                                           << "";
-        QTest::newRow("Run, new name") << "Run"
-                                       << "y"
-                                       << "x.bas"
-                                       << "y";
+        QTest::newRow("Run x, x.bas exists") << "Run"
+                                             << "x"
+                                             << "x.bas"
+                                             << "";
+        QTest::newRow("Run y, y exists") << "Run"
+                                         << "y"
+                                         << "y"
+                                         << "y.bas";
     }
     void saveAsksAboutTheFileItWrites() {
         QFETCH(QString, command);
@@ -510,8 +511,6 @@ private slots:
                 });
             static_cast<QDialog*>(dialog)->accept();
         });
-        auto error = std::make_shared<Question>();
-        if (command == "Run" && written.isEmpty()) answerErrorBox(error);
         QTimer::singleShot(0, bench->form.get(), [&] {
             if (command == "Save") probe(bench->form).saveAction()->trigger();
             if (command == "Run") bench->press(Qt::Key_F9);
@@ -519,9 +518,10 @@ private slots:
         if (written.isEmpty()) {
             QTRY_VERIFY(stillOpen);
             QVERIFY2(asked.startsWith(existing + " already exists"), qPrintable(asked));
-            if (command == "Run") { // no name chosen: nothing to save to
-                QTRY_VERIFY(error->seen);
+            if (command == "Run") { // no name chosen: nothing runs, nothing more is shown
+                QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
                 QCOMPARE(bench->state(), rsModified);
+                QCOMPARE(bench->form->fileName(), QString());
             }
             QCOMPARE(fileBytes(bench->path(existing)), QByteArray("OLD"));
         } else {

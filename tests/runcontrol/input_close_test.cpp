@@ -5,14 +5,6 @@
 // skipped.
 #include "Workbench.h"
 
-#if ORVALE_HAVE_XCB
-#include <QGuiApplication>
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-#endif
-
 using namespace orvale;
 using namespace orvale::testing;
 
@@ -51,35 +43,13 @@ private slots:
     // cancelled, the run ends and the window closes.
     void windowManagerCloseWhileInputWaits() {
 #if ORVALE_HAVE_XCB
-        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (x11 == nullptr || x11->connection() == nullptr)
+        if (x11Connection() == nullptr)
             QSKIP("the window manager's close is X11's; run under Xvfb");
         load("INPUT A\r\nEND");
         MainWindow* form = bench->form.get();
         bool sent = false;
-        onNextModal<InputDialog>([form, x11, &sent](InputDialog*) {
-            xcb_connection_t* connection = x11->connection();
-            auto intern = [connection](const char* name) {
-                xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-                    connection,
-                    xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)),
-                                    name),
-                    nullptr);
-                const xcb_atom_t atom = reply != nullptr ? reply->atom : 0;
-                std::free(reply);
-                return atom;
-            };
-            // What a window manager sends when its close box is clicked.
-            xcb_client_message_event_t close{};
-            close.response_type = XCB_CLIENT_MESSAGE;
-            close.format = 32;
-            close.window = static_cast<xcb_window_t>(form->winId());
-            close.type = intern("WM_PROTOCOLS");
-            close.data.data32[0] = intern("WM_DELETE_WINDOW");
-            close.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(connection, 0, close.window, XCB_EVENT_MASK_NO_EVENT,
-                           reinterpret_cast<const char*>(&close));
-            xcb_flush(connection);
+        onNextModal<InputDialog>([form, &sent](InputDialog*) {
+            sendWindowManagerClose(form);
             sent = true;
         });
         probe(bench->form).runButton()->click();

@@ -306,6 +306,22 @@ private slots:
         QTRY_COMPARE(panel(0), QString("1:1"));
     }
 
+    // At a pause panel 0 shows the paused line, though the line's selection
+    // leaves the caret at the start of the next; the caret's place again
+    // once the pause is over.
+    void caretPanelAtAPause() {
+        bench->loadProgram(THREE);
+        for (int line = 0; line < 3; ++line) {
+            bench->press(Qt::Key_F8);
+            pauseAt(line);
+            QTRY_COMPARE(panel(0), QString("%1:1").arg(line + 1));
+        }
+        editor()->setFocus();
+        QTest::keyClick(editor(), Qt::Key_End); // an edit: the pause ends
+        QTRY_VERIFY(!bench->run().runAlive());
+        QTRY_COMPARE(panel(0), QString("3:4"));
+    }
+
     // A program longer than 9999 characters once its line ends are CR LF (an
     // LF file of 9000 bytes is one): the notice in panel 2 and the mark at
     // the line of the cut; the run executes what comes before it.
@@ -328,7 +344,15 @@ private slots:
         QCOMPARE(panel(2), QString());
         bench->form->showNotice("a notice");
         QCOMPARE(panel(2), QString("a notice"));
-        // A short program loses the mark.
+        // A short program loses the mark; with LF line ends it runs whole.
+        writeFile(bench->path("short.bas"), "A=1\nA=A+1\nA=A+1\n");
+        chooseFile(bench->path("short.bas"));
+        probe(bench->form).openButton()->click();
+        QTRY_COMPARE(bench->state(), rsReset);
+        QCOMPARE(markers().cutLine(), -1);
+        bench->press(Qt::Key_F9);
+        QTRY_COMPARE(bench->state(), rsReset);
+        QCOMPARE(bench->variable(0), QString("3"));
         bench->loadProgram("A=1\r\nB=1/0");
         QCOMPARE(markers().cutLine(), -1);
         bench->press(Qt::Key_F9);

@@ -4,6 +4,7 @@
 // and Ctrl+wheel scale the editor's and the console's text together.
 #include "console/ConsoleView.h"
 #include "board/DevicePanel.h"
+#include "editing/FindBar.h"
 #include "editing/FontZoom.h"
 #include "MainWindow.h"
 #include "MainWindowProbe.h"
@@ -12,6 +13,7 @@
 #include "WindowTestSupport.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -99,6 +101,46 @@ private slots:
 
         form->showMaximized();
         QTRY_VERIFY(form->isMaximized());
+    }
+
+    // Find and Replace show their bar over the top of the editor, which
+    // gives it its room: the window keeps its size, and once the bar is
+    // closed (Escape) the editor has its room back.
+    void findBarTakesItsRoomFromTheEditor_data() {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("designed size") << QSize();
+        QTest::newRow("larger") << QSize(1000, 760);
+    }
+    void findBarTakesItsRoomFromTheEditor() {
+        QFETCH(QSize, windowSize);
+        if (windowSize.isValid()) {
+            form->resize(windowSize);
+            QTRY_COMPARE(form->size(), windowSize);
+        }
+        QsciScintilla* editor = probe(form).editor();
+        FindBar* bar = probe(form).findBar();
+        const QSize size = form->size();
+        const QSize client = form->centralWidget()->size();
+        const QRect room = editor->geometry();
+        int heightWithoutReplace = 0;
+        for (QAction* action : {probe(form).findAction(), probe(form).replaceAction()}) {
+            action->trigger();
+            QTRY_VERIFY(bar->isVisible());
+            QCOMPARE(bar->geometry().topLeft(), room.topLeft());
+            QCOMPARE(bar->width(), room.width());
+            QVERIFY(bar->height() >= bar->sizeHint().height());
+            QCOMPARE(editor->geometry(), room.adjusted(0, bar->height(), 0, 0));
+            QCOMPARE(form->size(), size);
+            if (heightWithoutReplace == 0)
+                heightWithoutReplace = bar->height();
+            else
+                QVERIFY(bar->height() > heightWithoutReplace); // the replace row
+        }
+        QTest::keyClick(bar->findField(), Qt::Key_Escape);
+        QTRY_VERIFY(!bar->isVisible());
+        QCOMPARE(editor->geometry(), room);
+        QCOMPARE(form->size(), size);
+        QCOMPARE(form->centralWidget()->size(), client);
     }
 
     void startsAsTheUserLeftIt() {

@@ -3,6 +3,8 @@
 // thread as the interpreter thread calls them.
 #include "console/ConsoleView.h"
 #include "board/DevicePanel.h"
+#include "debugging/DebugAids.h"
+#include "editing/EditorMarkers.h"
 #include "StatusBar.h"
 #include "MainWindow.h"
 #include "MainWindowProbe.h"
@@ -12,6 +14,7 @@
 #include "WindowTestSupport.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -175,6 +178,61 @@ private slots:
         // Latin-1: a high byte is one character.
         probe(form).editor()->setText(QString::fromLatin1("\xE9"));
         QCOMPARE(probe(form).editor()->length(), 1);
+    }
+
+    // Typing in the editor: screen readers read the text at byte offsets,
+    // and no text or caret notice is made for them while none listens (the
+    // editor widget's own notices counted the characters from the start of
+    // the text on every key). The editor's textChanged still comes after
+    // each edit, trailing blanks still go from a line the caret leaves, and
+    // a breakpoint deleted with its line is still noticed.
+    void typingInTheEditor() {
+        QsciScintilla* editor = probe(form).editor();
+        form->setEditorBytes("A=1\r\nPRINT \"\xE9t\xE9\"\r\nB=2\r\nEND\r\n");
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(editor);
+        QVERIFY(access != nullptr && access->textInterface() != nullptr);
+        static QList<QAccessible::Event> notices;
+        notices.clear();
+        const auto before = QAccessible::installUpdateHandler(
+            [](QAccessibleEvent* event) { notices.append(event->type()); });
+        QSignalSpy changed(editor, &QsciScintilla::textChanged);
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        editor->setFocus();
+        editor->setCursorPosition(1, 8);
+        QTest::keyClick(editor, Qt::Key_X);
+        QTest::keyClick(editor, Qt::Key_Space);
+        QTRY_VERIFY(changed.count() >= 1);
+        QAccessible::installUpdateHandler(before);
+
+        QAccessibleTextInterface* text = access->textInterface();
+        QCOMPARE(text->cursorPosition(), 5 + 10);
+        QCOMPARE(text->text(5, 5 + 13), QString::fromLatin1("PRINT \"\xE9x t\xE9\""));
+        QCOMPARE(text->characterCount(), int(editor->length()));
+        if (!QAccessible::isActive()) {
+            for (QAccessible::Event type : {QAccessible::TextInserted, QAccessible::TextRemoved,
+                                            QAccessible::TextCaretMoved})
+                QVERIFY2(!notices.contains(type), qPrintable(QString::number(type, 16)));
+        }
+
+        // The blank typed last goes once the caret leaves the line.
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClick(editor, Qt::Key_Space);
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTRY_COMPARE(editor->text(1), QString::fromLatin1("PRINT \"\xE9x t\xE9\"\r\n"));
+
+        // Breakpoints on lines 2 and 3, then both lines deleted: their marks
+        // join on the line that takes their place, one breakpoint is left.
+        EditorMarkers& marks = form->debugAids().markers();
+        marks.toggleBreakpoint(1);
+        marks.toggleBreakpoint(2);
+        int told = 0;
+        marks.breakpointsChanged = [&told] { ++told; };
+        editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, editor->positionFromLineIndex(1, 0),
+                              static_cast<long>(editor->positionFromLineIndex(3, 0)));
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(editor->text(1), QString("END\r\n"));
+        QTRY_COMPARE(told, 1);
+        QCOMPARE(marks.breakpointLines(), QList<int>{1});
     }
 
     void consoleWriteFromWorkerShowsInView() {

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -210,15 +211,70 @@ private slots:
         const long width =
             editor->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
                                   QsciScintillaBase::STYLE_LINENUMBER, number.constData());
-        QVERIFY2(width + 2 <= editor->marginWidth(0), qPrintable(QString("%1 takes %2 of %3")
-                                                                     .arg(QString(number))
-                                                                     .arg(width)
-                                                                     .arg(editor->marginWidth(0))));
+        // The editor tells of its new line count once the change is done.
+        QTRY_VERIFY2(width + 2 <= editor->marginWidth(0),
+                     qPrintable(QString("%1 takes %2 of %3")
+                                    .arg(QString(number))
+                                    .arg(width)
+                                    .arg(editor->marginWidth(0))));
         // And the caret's panel shows the line and column whole.
         QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
         StatusBar* bar = probe(form).statusBar();
         QTRY_COMPARE(bar->panelText(0), QString("%1:1").arg(lines));
         QVERIFY(widthOf(bar->font(), bar->panelText(0)) <= bar->textRoom(0));
+    }
+
+    void noticePanel_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("short name") << QString("a.bas");
+        // 66 characters: the end of the notice was cut off.
+        QTest::newRow("66 characters")
+            << QString("workbench_notices_that_do_not_fit_are_shortened_status_bar_panel.bas");
+        QTest::newRow("300 characters") << QString(296, u'n') + QString(".bas");
+    }
+    // Panel 2's notice shows whole when it fits; otherwise its start and its
+    // end, with an ellipsis in the middle of the file name, and the whole
+    // notice as the panel's tooltip.
+    void noticePanel() {
+        QFETCH(QString, name);
+        const QString rest = " was changed on disk: its new text is loaded";
+        const QString notice = name + rest;
+        form->showNotice(notice, name);
+        StatusBar* bar = probe(form).statusBar();
+        QCOMPARE(bar->panelText(2), notice);
+        const QString shown = bar->shownText(2);
+        QVERIFY2(widthOf(bar->font(), shown) <= bar->textRoom(2), qPrintable(shown));
+        if (widthOf(bar->font(), notice) <= bar->textRoom(2)) {
+            QCOMPARE(shown, notice);
+            QCOMPARE(bar->panelToolTip(2), QString());
+            return;
+        }
+        QVERIFY(name.size() > 20); // the short name must fit
+        QCOMPARE(shown.count(QChar(0x2026)), 1);
+        QVERIFY2(shown.endsWith(rest), qPrintable(shown));
+        const qsizetype head = shown.indexOf(QChar(0x2026));
+        const qsizetype tail = shown.size() - head - 1 - rest.size();
+        QVERIFY2(head > 0 && tail > 0, qPrintable(shown));
+        QCOMPARE(shown.left(head), name.left(head));
+        QCOMPARE(shown.mid(head + 1, tail), name.right(tail));
+        QCOMPARE(bar->panelToolTip(2), notice);
+        // The panel offers the whole notice where the mouse rests on it.
+        QHelpEvent help(QEvent::ToolTip, bar->panelRect(2).center(),
+                        bar->mapToGlobal(bar->panelRect(2).center()));
+        QApplication::sendEvent(bar, &help);
+        QTRY_COMPARE(QToolTip::text(), notice);
+    }
+
+    // Every error message, with a line number of five digits, fits the
+    // notice panel whole.
+    void errorPanel() {
+        StatusBar* bar = probe(form).statusBar();
+        for (int code = 0; code < ERROR_COUNT; ++code) {
+            char text[160];
+            format_error_text(text, sizeof text, code, 29999);
+            const QString message = QString::fromLatin1(text);
+            QVERIFY2(widthOf(bar->font(), message) <= bar->textRoom(2), text);
+        }
     }
 
     // Every run state's text fits the state panel.

@@ -63,7 +63,11 @@ void BoardTimeline::paintEvent(QPaintEvent*) {
     if (const std::int64_t now = now_ ? now_() : -1; now > end) end = now;
     end = std::max<std::int64_t>(end, origin + 1000); // at least 1 ms across
 
-    const int left = kLabelWidth, right = std::max(left + 1, width() - kMargin);
+    // The label column holds the signals' names and the DAC's scale, so
+    // that no trace is drawn over them: as wide as the widest DAC value.
+    const int left =
+        std::max(kLabelWidth, fontMetrics().horizontalAdvance(QStringLiteral("-32768")) + 8);
+    const int right = std::max(left + 1, width() - kMargin);
     const int columns = right - left + 1;
     const double scale = double(right - left) / double(end - origin);
     auto column_of = [&](std::int64_t t) {
@@ -140,9 +144,13 @@ void BoardTimeline::paintEvent(QPaintEvent*) {
         p.setPen(QPen(dac ? QColor(255, 80, 80) : QColor(0, 255, 0), 2));
         p.drawLines(lines);
         if (dac) {
+            // The scale's ends beside the chart, level with its top and bottom.
+            const int line = fontMetrics().height();
             p.setPen(QColor(180, 180, 180));
-            p.drawText(left + 2, top + 10, QString::number(dac_max));
-            p.drawText(left + 2, bottom - 2, QString::number(dac_min));
+            p.drawText(QRect(0, top, left - 4, line), Qt::AlignRight | Qt::AlignTop,
+                       QString::number(dac_max));
+            p.drawText(QRect(0, bottom - line + 1, left - 4, line),
+                       Qt::AlignRight | Qt::AlignBottom, QString::number(dac_min));
         }
     }
     if (marker_ >= origin && marker_ <= end) {

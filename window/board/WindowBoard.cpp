@@ -83,11 +83,7 @@ int WindowBoard::read_adc(int adc_select) {
     const std::string seen = devices_.adcText(adc_select);
     const std::string trimmed(trim_text(seen));
     if (trimmed != seen) window_.run([&] { devices_.putBackAdcText(adc_select, seen, trimmed); });
-    // A text that is no integer reads as 0, like an empty field; the field
-    // keeps what the user typed, so the user sees why.
-    std::int32_t value = 0;
-    if (trimmed.empty() || !parse_int32(trimmed, value)) return 0;
-    return value;
+    return adc_field_value(trimmed);
 }
 
 void WindowBoard::write_dac(int value) {

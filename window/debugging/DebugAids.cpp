@@ -2,6 +2,7 @@
 #include "support/MenuTitled.h"
 
 #include "board/BoardTimeline.h"
+#include "support/ScreenCentre.h"
 #include "dialogs/FileDialogs.h"
 #include "support/GuardedHandler.h"
 #include "MainWindow.h"
@@ -134,6 +135,7 @@ void DebugAids::showTimeline() {
                 return form_.runControl().runAlive() ? form_.board().trace_time() : -1;
             },
             &form_);
+        placeBeside(timeline_.get(), &form_);
     }
     timeline_->show();
     timeline_->raise();

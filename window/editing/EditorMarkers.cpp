@@ -11,6 +11,17 @@ constexpr unsigned mask_of(int marker) {
 }
 } // namespace
 
+void EditorMarkers::deleteMarks(Marker marker) {
+    // The editor widget's own "delete all" visits every line with a call of
+    // its own; a search for the lines that hold the marker is far cheaper in
+    // a long program, where a run clears its marks on every load. A line may
+    // hold the marker twice (lines joined by a deletion): it is searched
+    // again until none is left.
+    for (int line = editor_->markerFindNext(0, mask_of(marker)); line >= 0;
+         line = editor_->markerFindNext(line, mask_of(marker)))
+        editor_->markerDelete(line, marker);
+}
+
 EditorMarkers::EditorMarkers(QsciScintilla* editor)
     : QObject(editor), editor_(editor),
       annotation_style_(new QsciStyle(-1, QStringLiteral("Error annotation"), QColor(255, 255, 255),
@@ -43,8 +54,26 @@ EditorMarkers::EditorMarkers(QsciScintilla* editor)
 
     connect(editor, &QsciScintilla::marginClicked, this,
             [this](int, int line, Qt::KeyboardModifiers) { toggleBreakpoint(line); });
-    // Deleting a line takes its marker along: the set has changed.
-    connect(editor, &QsciScintilla::textChanged, this, [this] { notify(); });
+    // Deleting a line takes its marker along: the set may have changed. Only
+    // a deletion across a line end removes lines; the breakpoints are counted
+    // once it is done.
+    connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                if (!(type & QsciScintillaBase::SC_MOD_BEFOREDELETE) || recount_pending_) return;
+                const auto line_of = [this](long at) {
+                    return editor_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                                  static_cast<unsigned long>(at));
+                };
+                if (line_of(position) == line_of(position + length)) return;
+                recount_pending_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        recount_pending_ = false;
+                        notify();
+                    },
+                    Qt::QueuedConnection);
+            });
 }
 
 EditorMarkers::~EditorMarkers() {
@@ -87,7 +116,7 @@ QList<int> EditorMarkers::breakpointLines() const {
 }
 
 void EditorMarkers::setBreakpointLines(const QList<int>& lines) {
-    editor_->markerDeleteAll(BREAKPOINT);
+    deleteMarks(BREAKPOINT);
     for (int line : lines)
         if (line >= 0 && line < editor_->lines()) editor_->markerAdd(line, BREAKPOINT);
     breakpoint_count_ = static_cast<int>(linesWith(BREAKPOINT).size());
@@ -95,12 +124,12 @@ void EditorMarkers::setBreakpointLines(const QList<int>& lines) {
 }
 
 void EditorMarkers::showCurrentLine(int line) {
-    editor_->markerDeleteAll(CURRENT_LINE);
+    deleteMarks(CURRENT_LINE);
     if (line >= 0 && line < editor_->lines()) editor_->markerAdd(line, CURRENT_LINE);
 }
 
 void EditorMarkers::clearCurrentLine() {
-    editor_->markerDeleteAll(CURRENT_LINE);
+    deleteMarks(CURRENT_LINE);
 }
 
 int EditorMarkers::currentLine() const {
@@ -114,12 +143,23 @@ void EditorMarkers::showError(int line, const QString& message) {
     editor_->markerAdd(line, ERROR_MARK);
     editor_->markerAdd(line, ERROR_LINE);
     editor_->annotate(line, message, *annotation_style_);
+    annotated_ = true;
 }
 
 void EditorMarkers::clearError() {
-    editor_->markerDeleteAll(ERROR_MARK);
-    editor_->markerDeleteAll(ERROR_LINE);
-    editor_->clearAnnotations();
+    // The message is the only annotation and stands under the marked line.
+    // Clearing every line's annotation would visit each line of the text
+    // (on every key after a run), so only that line's goes.
+    if (annotated_) {
+        const int line = errorLine();
+        if (line >= 0)
+            editor_->clearAnnotations(line);
+        else
+            editor_->clearAnnotations(); // its line was deleted: the message moved on
+        annotated_ = false;
+    }
+    deleteMarks(ERROR_MARK);
+    deleteMarks(ERROR_LINE);
 }
 
 int EditorMarkers::errorLine() const {
@@ -138,8 +178,8 @@ void EditorMarkers::showCut(int line) {
 }
 
 void EditorMarkers::clearCut() {
-    editor_->markerDeleteAll(CUT_MARK);
-    editor_->markerDeleteAll(CUT_LINE);
+    deleteMarks(CUT_MARK);
+    deleteMarks(CUT_LINE);
 }
 
 int EditorMarkers::cutLine() const {
@@ -147,7 +187,7 @@ int EditorMarkers::cutLine() const {
 }
 
 void EditorMarkers::clearAll() {
-    editor_->markerDeleteAll(BREAKPOINT);
+    deleteMarks(BREAKPOINT);
     clearCut();
     clearCurrentLine();
     clearError();

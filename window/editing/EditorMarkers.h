@@ -59,11 +59,14 @@ public:
 
 private:
     QList<int> linesWith(Marker marker) const;
+    void deleteMarks(Marker marker);
     void notify();
 
     QsciScintilla* editor_;
     QsciStyle* annotation_style_;
     int breakpoint_count_ = 0; // to notice a breakpoint deleted with its line
+    bool recount_pending_ = false;
+    bool annotated_ = false; // an error message stands under its line
 };
 
 } // namespace orvale

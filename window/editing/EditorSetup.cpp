@@ -1,5 +1,7 @@
 #include "editing/EditorSetup.h"
 
+#include "editing/EditorAccess.h"
+
 #include "support/WindowFonts.h"
 #include "editor/BasicLexer.h"
 
@@ -15,6 +17,62 @@ namespace orvale {
 namespace {
 
 const char* const kSelectionModeProperty = "orvaleSelectionMode";
+
+constexpr int kBeforeChange =
+    QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+
+// The editor widget answers every notice of inserted or deleted text with an
+// event for screen readers, and finds the event's place by counting the
+// characters from the start of the text up to the change: in a long program
+// each key took time in proportion to the text before the caret. So the
+// editor sends only the notices that come before a change (the same place
+// and length, and nothing counted), and this relay gives the editor's
+// textChanged and linesChanged once the change is done, when the events of
+// the key or command that made it have been handled.
+class ChangeRelay : public QObject {
+public:
+    explicit ChangeRelay(QsciScintilla* editor) : QObject(editor), editor_(editor) {
+        using Sci = QsciScintillaBase;
+        const unsigned long after_change =
+            Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT | Sci::SC_PERFORMED_USER |
+            Sci::SC_PERFORMED_UNDO | Sci::SC_PERFORMED_REDO | Sci::SC_MULTISTEPUNDOREDO |
+            Sci::SC_LASTSTEPINUNDOREDO | Sci::SC_MULTILINEUNDOREDO | Sci::SC_STARTACTION;
+        editor->SendScintilla(Sci::SCI_SETMODEVENTMASK, Sci::SC_MODEVENTMASKALL & ~after_change);
+        lines_ = editor->lines();
+        QObject::connect(editor, &Sci::SCN_MODIFIED, this,
+                         [this](int, int type, const char*, int, int, int, int, int, int, int) {
+                             if (!(type & kBeforeChange) || pending_) return;
+                             pending_ = true;
+                             QMetaObject::invokeMethod(
+                                 this, [this] { changed(); }, Qt::QueuedConnection);
+                         });
+        // Whatever follows the change (the gutter's width) is in place before
+        // the editor paints it.
+        editor->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) changed();
+        return false;
+    }
+
+private:
+    void changed() {
+        if (!pending_) return;
+        pending_ = false;
+        emit editor_->textChanged();
+        const int lines = editor_->lines();
+        if (lines == lines_) return;
+        lines_ = lines;
+        emit editor_->linesChanged();
+    }
+
+    QsciScintilla* editor_;
+    int lines_ = 0;
+    bool pending_ = false;
+};
+
 const char* const kTextLoadingProperty = "orvaleTextLoading";
 
 // Makes the selection span the whole lines it touches.
@@ -39,16 +97,18 @@ class EditorHabits : public QObject {
 public:
     explicit EditorHabits(QsciScintilla* editor) : QObject(editor), editor_(editor) {
         editor->viewport()->installEventFilter(this);
-        QObject::connect(editor, &QsciScintilla::textChanged, this, [this] {
-            if (trimming_) return;
-            if (editor_->property(kTextLoadingProperty).toBool()) {
-                edited_line_ = -1; // a loaded text: no line of it was edited
-                return;
-            }
-            int line = 0, index = 0;
-            editor_->getCursorPosition(&line, &index);
-            edited_line_ = line;
-        });
+        // The line a change is about to touch: the caret stands on it.
+        QObject::connect(
+            editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int, int, int, int, int, int, int) {
+                if (!(type & kBeforeChange) || trimming_) return;
+                if (editor_->property(kTextLoadingProperty).toBool()) {
+                    edited_line_ = -1; // a loaded text: no line of it was edited
+                    return;
+                }
+                edited_line_ = static_cast<int>(editor_->SendScintilla(
+                    QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+            });
         QObject::connect(editor, &QsciScintilla::cursorPositionChanged, this,
                          [this](int line, int) {
                              if (edited_line_ >= 0 && line != edited_line_) trim(edited_line_);
@@ -155,6 +215,8 @@ void setup_source_editor(QsciScintilla* editor) {
                           QsciScintillaBase::SCVS_USERACCESSIBLE);
     editor->SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, 0UL);
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    new ChangeRelay(editor);
+    give_editor_access(editor);
     new EditorHabits(editor);
     // The BASIC highlighter: it brings the workbench's colours, and draws
     // every style in the editor's font.

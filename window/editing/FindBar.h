@@ -3,8 +3,8 @@
 // Replace, Ctrl+H): the text to find, "Match case" and "Whole word", the
 // next and previous match (F3, Shift+F3, Enter, Shift+Enter), and replacing
 // one match or all. The searching and replacing are the editor widget's own,
-// so a replacement is one step of its undo history. The bar is a tool bar of
-// the main window, above the window's controls, shown only while in use.
+// so a replacement is one step of its undo history. The bar stands over the
+// top of the editor, which gives it its room, and shows only while in use.
 #include <QToolBar>
 
 #include <functional>

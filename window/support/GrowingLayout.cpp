@@ -25,8 +25,25 @@ void GrowingLayout::addRemaining(Rule rule) {
     }
 }
 
+void GrowingLayout::setEditorBar(QWidget* bar) {
+    editor_bar_ = bar;
+    bar->installEventFilter(this);
+    place();
+}
+
 bool GrowingLayout::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) place();
+    if (watched == editor_bar_) {
+        switch (event->type()) {
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::LayoutRequest: // the bar's rows changed (its replace row)
+            place();
+            break;
+        default:
+            break;
+        }
+    }
     return false;
 }
 
@@ -40,6 +57,15 @@ void GrowingLayout::place() {
         switch (item.rule) {
         case Rule::Editor:
             r.adjust(0, 0, dx, upper);
+            if (editor_bar_ != nullptr && editor_bar_->isVisibleTo(client_)) {
+                // The bar takes the top of the editor's room, as much as it
+                // needs but never all of it.
+                const int height =
+                    std::min(editor_bar_->sizeHint().height(), std::max(0, r.height() - 40));
+                editor_bar_->setGeometry(r.left(), r.top(), r.width(), height);
+                editor_bar_->raise();
+                r.setTop(r.top() + height);
+            }
             break;
         case Rule::BelowEditor:
             r.translate(0, upper);

@@ -37,6 +37,12 @@ public:
     // Every child widget of the client not yet added, with `rule`.
     void addRemaining(Rule rule);
 
+    // A bar shown over the editor's top edge while it is visible (the find
+    // bar): the editor gives it its height, and the window keeps its size.
+    void setEditorBar(QWidget* bar);
+    // Places every control again (the bar's height changed).
+    void relayout() { place(); }
+
     // The upper half of the extra height, which the editor takes.
     static int editorShare(int extraHeight) { return (extraHeight + 1) / 2; }
 
@@ -54,6 +60,7 @@ private:
     QWidget* client_;
     QSize designed_;
     QVector<Item> items_;
+    QWidget* editor_bar_ = nullptr;
 };
 
 } // namespace orvale
