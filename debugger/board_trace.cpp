@@ -51,6 +51,28 @@ void BoardTrace::record(std::uint8_t signal, std::int16_t value, std::int64_t ti
     }
 }
 
+void BoardTrace::drop_from(std::int64_t time_us) {
+    std::lock_guard lock(mutex_);
+    while (!blocks_.empty()) {
+        Block& last = blocks_.back();
+        while (!last.events.empty() && last.events.back().time_us >= time_us) {
+            last.events.pop_back();
+            --kept_;
+        }
+        if (!last.events.empty() || blocks_.size() == 1) break;
+        blocks_.pop_back();
+    }
+    // The values and time the record ends with now.
+    if (blocks_.empty()) return;
+    const Block& last = blocks_.back();
+    state_ = last.start.values;
+    last_time_ = last.start.time_us;
+    for (const BoardEvent& e : last.events) {
+        state_[e.signal] = e.value;
+        last_time_ = e.time_us;
+    }
+}
+
 void BoardTrace::lamp(int n, bool on, std::int64_t time_us) {
     if (n >= 1 && n <= 4) record(static_cast<std::uint8_t>(n - 1), on ? 1 : 0, time_us);
 }

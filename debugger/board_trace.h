@@ -62,6 +62,9 @@ public:
     Start start() const;
     // The time of the newest change (the oldest point's time if none is kept).
     std::int64_t last_time() const;
+    // Forgets the changes at `time_us` and later (a run's recorded future
+    // that a change in the past dropped).
+    void drop_from(std::int64_t time_us);
 
     // Reads a stretch of the record under its lock, copying nothing: returns
     // the values at `from_us` (after every kept change up to and including

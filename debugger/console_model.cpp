@@ -262,8 +262,24 @@ void ConsoleModel::use_redo(const char* text) {
 
 bool ConsoleModel::truncate_to(std::uint64_t position) {
     std::lock_guard lock(mutex_);
+    return cut_locked(position, false);
+}
+
+bool ConsoleModel::cut_back_to(std::uint64_t position) {
+    std::lock_guard lock(mutex_);
+    return cut_locked(position, true);
+}
+
+bool ConsoleModel::cut_locked(std::uint64_t position, bool as_far_as_kept) {
     if (position >= written_) return position == written_;
-    if (position < banner_at_ || text_.count == 0) return false;
+    if (text_.count == 0) return false;
+    bool reached = true;
+    if (position < banner_at_) {
+        // The text before the banner is gone: back to the banner at most.
+        if (!as_far_as_kept || banner_at_ >= written_) return false;
+        position = banner_at_;
+        reached = false;
+    }
     // From the last line back: a line's characters, then the line end that
     // began it, which is an LF unless the line before was full (a wrap).
     std::size_t index = text_.count - 1;
@@ -272,7 +288,14 @@ bool ConsoleModel::truncate_to(std::uint64_t position) {
         const std::size_t length = length_of(line_at(index));
         if (rest <= length) break;
         rest -= length;
-        if (index == 0) return false; // dropped by the line budget
+        if (index == 0) {
+            // The line budget dropped the text there: back to the start
+            // of the oldest line kept at most.
+            if (!as_far_as_kept) return false;
+            rest = length;
+            reached = false;
+            break;
+        }
         if (length_of(line_at(index - 1)) <= WRAP_WIDTH) --rest;
         --index;
     }
@@ -286,8 +309,11 @@ bool ConsoleModel::truncate_to(std::uint64_t position) {
             cut.append(line_text(i));
         }
     }
+    // All of it is kept: it is the present's text, which a move forward
+    // again must find whole. Its storage goes below, so the text is moved
+    // rather than copied.
     redo_.insert(0, cut);
-    if (redo_.size() > REDO_BUDGET) redo_.resize(REDO_BUDGET);
+    const std::uint64_t cut_from = written_ - cut.size();
 
     const std::uint64_t last = line_at(index);
     const std::size_t length = length_of(last) - rest;
@@ -308,10 +334,10 @@ bool ConsoleModel::truncate_to(std::uint64_t position) {
         text_.used = used;
     }
     console_line_ = text_.count - 1;
-    written_ = position;
+    written_ = cut_from;
     rebuild_ = true;
     mark_changed(index);
-    return true;
+    return reached;
 }
 
 bool ConsoleModel::restore_to(std::uint64_t position) {

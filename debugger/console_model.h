@@ -92,16 +92,20 @@ public:
     // count. truncate_to cuts the text back to what it was when written()
     // was `position` and keeps what it cut, so that restore_to can put it
     // back; output that repeats the kept text uses it up, other output drops
-    // it. Both return false, changing nothing, when the text at `position`
-    // is no longer there (a banner or the line budget dropped it, or the
-    // kept text does not reach that far).
+    // it; all of the cut text is kept (it is the present's). Both return
+    // false, changing nothing, when the text at `position` is no longer
+    // there (a banner or the line budget dropped it, or the kept text does
+    // not reach that far).
     std::uint64_t written() const;
     bool truncate_to(std::uint64_t position);
     bool restore_to(std::uint64_t position);
+    // As truncate_to, but when the text at `position` is gone it cuts back
+    // as far as text is kept (the banner, the oldest line kept) and returns
+    // false: the console shows nothing the moment did not have, and all the
+    // text cut is kept for restore_to.
+    bool cut_back_to(std::uint64_t position);
     // The written() count of the last banner: text before it is gone.
     std::uint64_t written_at_banner() const;
-    // The cut text kept at most (the nearest part is kept).
-    static constexpr std::size_t REDO_BUDGET = std::size_t{32} << 20;
 
     // Called (under the model's lock, on the changing thread) at the first
     // change after each take: it must only post a notice, not read the
@@ -131,6 +135,7 @@ private:
     void mark_changed(std::size_t line);
     Summary take_summary_locked();
     void use_redo(const char* text);
+    bool cut_locked(std::uint64_t position, bool as_far_as_kept);
     std::string_view line_text(std::size_t index) const;
     std::uint64_t text_end() const;
 

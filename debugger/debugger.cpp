@@ -181,6 +181,9 @@ void Debugger::pass_main(bool resume) {
         // first statement, as if it had reached its end.
         view_.post_notice(RunNotice::Finished, pass_run_id_);
     }
+    // A pass that ended in the recorded past (Stop, Reset, an edit) ends the
+    // recorded run there; one ended to travel leaves the history whole.
+    if (!abandoned_.load()) history_.pass_ended(interp_.statement_count(), !interp_.resumable());
     targets_.run_ended();
     // However the run ended (an error, Stop, Reset, an edit), the views show
     // the values it ended with, and no mark of a pause stays.
@@ -497,10 +500,38 @@ Debugger::TravelResult Debugger::step_back() {
 }
 
 Debugger::TravelResult Debugger::reverse_continue() {
+    std::optional<TravelResult> result = start_reverse_continue();
+    while (!result) result = continue_reverse_continue(std::chrono::microseconds::max());
+    return *result;
+}
+
+std::optional<Debugger::TravelResult> Debugger::start_reverse_continue() {
+    history_.cancel_find_back();
     if (!can_travel()) return seek(0);
     const std::vector<int> lines = targets_.breakpoint_lines();
-    const std::optional<std::int64_t> found = history_.find_back(position(), lines);
+    search_from_ = position();
+    history_.begin_find_back(search_from_, lines);
+    // No breakpoint (or nothing before): straight to the oldest statement kept.
+    if (!history_.searching()) return seek(history_.first());
+    return std::nullopt;
+}
+
+std::optional<Debugger::TravelResult>
+Debugger::continue_reverse_continue(std::chrono::microseconds slice) {
+    // The run must still stand where the search began.
+    if (!history_.searching() || !can_travel() || position() != search_from_) {
+        cancel_reverse_continue();
+        TravelResult cancelled;
+        cancelled.travel = Travel::Cancelled;
+        return cancelled;
+    }
+    if (!history_.find_back_step(slice)) return std::nullopt;
+    const std::optional<std::int64_t> found = history_.find_back_result();
     return seek(found ? *found : history_.first());
+}
+
+void Debugger::cancel_reverse_continue() {
+    history_.cancel_find_back();
 }
 
 std::string Debugger::travel_text(const TravelResult& result) const {
@@ -516,6 +547,8 @@ std::string Debugger::travel_text(const TravelResult& result) const {
                " was dropped (memory budget)";
     case Travel::NotRecorded:
         return "Statement " + std::to_string(result.position) + " is not in the recorded run";
+    case Travel::Cancelled:
+        return "Reverse continue cancelled";
     case Travel::Moved:
     case Travel::Unavailable:
     case Travel::Same:

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace orvale {
@@ -277,6 +278,7 @@ public:
         Dropped,     // the history before it was dropped (memory budget)
         NotRecorded, // the statement is not in the recorded run
         Same,        // the run stands there already
+        Cancelled,   // a reverse continue was cancelled before it found its moment
     };
     struct TravelResult {
         Travel travel = Travel::Unavailable;
@@ -288,6 +290,20 @@ public:
     // Reverse continue: back to the latest earlier pass of a breakpoint
     // line, or to the first statement kept when there is none.
     TravelResult reverse_continue();
+    // The same in slices, for a front end that keeps answering while a long
+    // history is searched (from a timer, or a host without threads between
+    // its events). start_reverse_continue returns the result at once when
+    // there is nothing to search, nullopt while a search goes on; then each
+    // continue_reverse_continue goes on for about `slice` and returns the
+    // result once the run stands at the moment found (or Cancelled when the
+    // run moved meanwhile). cancel_reverse_continue ends the search and
+    // leaves the run where it stands.
+    std::optional<TravelResult> start_reverse_continue();
+    std::optional<TravelResult> continue_reverse_continue(std::chrono::microseconds slice);
+    void cancel_reverse_continue();
+    bool reverse_continuing() const { return history_.searching(); }
+    // 0 at the start of the search, 1 at the oldest statement kept.
+    double reverse_continue_progress() const { return history_.find_back_progress(); }
     // Any recorded statement (the history bar, seek).
     TravelResult seek(std::int64_t position);
     // Why a travel did not happen, for the status bar ("" when it did).
@@ -316,6 +332,8 @@ private:
     void throw_if_ending() const;
     // pause_point's part for breakpoints, run to cursor and slow motion.
     void target_pause_point(Interpreter& interp);
+
+    std::int64_t search_from_ = 0; // reverse continue in slices: the position it started at
 
     RunHost& host_;
     ViewPort& view_;

@@ -44,12 +44,6 @@ void cap_quiet(Interpreter& interp, std::int64_t limit) {
     if (interp.quiet_pause_points_left() > limit) interp.allow_quiet_pause_points(limit);
 }
 
-template <class Log> std::size_t first_at_or_after(const Log& log, std::int64_t at) {
-    return static_cast<std::size_t>(
-        std::partition_point(log.begin(), log.end(), [at](const auto& e) { return e.at < at; }) -
-        log.begin());
-}
-
 } // namespace
 
 // The host of the second interpreter on which seek and find_back replay:
@@ -81,14 +75,14 @@ public:
         return written_chars(text);
     }
     const char* request_line_input() override {
-        const Answer* a = history_.replay_answer(cursor, now());
+        const Answer* a = history_.log_.replay_answer(cursor, now());
         if (a == nullptr || a->key) return diverge();
         board.rx = false;
-        if (!a->cancelled) board.console += console_chars(a->text.c_str()) + 1;
+        if (a->echoed) board.console += console_chars(a->text.c_str()) + 1;
         return a->text.c_str();
     }
     int request_key_input() override {
-        const Answer* a = history_.replay_answer(cursor, now());
+        const Answer* a = history_.log_.replay_answer(cursor, now());
         if (a == nullptr || !a->key) diverge();
         board.rx = false;
         return a->code;
@@ -101,13 +95,13 @@ public:
             throw RunEnded{};
         }
         if (scan) {
-            const int line = history_.line_of(static_cast<std::int32_t>(in.cursor()));
+            const int line = history_.log_.line_of(in.cursor());
             seen[line] = 1;
             if (wanted[line]) match = at;
         }
-        history_.replay_stores(cursor, at, in.variables);
+        history_.log_.replay_stores(cursor, at, in.variables);
         if (!scan) {
-            const std::int64_t next = std::min(target, history_.next_store_after(cursor, at));
+            const std::int64_t next = std::min(target, history_.log_.next_store(cursor));
             in.allow_quiet_pause_points(next - at - 1);
         }
     }
@@ -120,13 +114,14 @@ public:
     void show_current_line(int) override {}
     void output_on(int n) override { board.lamps |= static_cast<std::uint8_t>(1u << (n - 1)); }
     void output_off(int n) override { board.lamps &= static_cast<std::uint8_t>(~(1u << (n - 1))); }
-    void select_adc(int) override {}
+    void select_adc(int adc_select) override { board.adc = adc_select != 0 ? 1 : 0; }
     int read_adc(int adc_select) override {
-        return history_.replay_polled(cursor, adc_channel(adc_select), now());
+        return history_.log_.replay_polled(cursor, HistoryLog::adc_channel(adc_select), now());
     }
     void write_dac(int value) override { board.dac = static_cast<std::int16_t>(value); }
     bool read_input(std::int8_t n) override {
-        const bool value = history_.replay_polled(cursor, input_channel(n), now()) != 0;
+        const bool value =
+            history_.log_.replay_polled(cursor, HistoryLog::input_channel(n), now()) != 0;
         if (n == 126) board.rx = value;
         return value;
     }
@@ -140,7 +135,7 @@ private:
 };
 
 History::History(Board& board, RunHooks& hooks, std::size_t budget)
-    : outer_board_(board), outer_hooks_(hooks), budget_(budget) {}
+    : outer_board_(board), outer_hooks_(hooks), log_(budget) {}
 
 History::~History() = default;
 
@@ -148,24 +143,11 @@ void History::attach(Interpreter& interp) {
     interp_ = &interp;
 }
 
-int History::input_channel(std::int8_t n) {
-    if (n >= 1 && n <= 4) return n - 1;
-    return n == 126 ? RX_CHANNEL : 5;
-}
-
 // --- Recording ---
 
 void History::start_history() {
     recording_ = recording_wanted_.load();
-    checkpoints_.clear();
-    for (auto& log : polled_) log.clear();
-    answers_.clear();
-    stores_.clear();
-    for (int k = 0; k < CHANNELS; ++k) {
-        logged_[k] = false;
-        last_logged_[k] = 0;
-    }
-    memory_ = 0;
+    log_.clear();
     frontier_ = 0;
     ended_ = false;
     live_ = true;
@@ -176,40 +158,37 @@ void History::start_history() {
     discard_queued_stores();
     next_clock_check_ = 0;
     checkpoint_cpu_us_ = thread_cpu_us();
-    if (!recording_) return;
+    search_.active = false;
+    if (!recording_) {
+        interp_->mark_statements(nullptr);
+        return;
+    }
 
     // The line of every program offset, and the program for the replays.
     const char* text = interp_->program();
-    const std::size_t size = interp_->program_length() + 4;
-    line_of_.assign(size + 1, 0);
-    std::uint16_t line = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        line_of_[i] = line;
-        if (text[i] == '\r') ++line;
-    }
-    line_of_[size] = line;
-    open_lines_.assign(line + 1u, 0);
+    log_.start(text, interp_->program_length() + 4);
+    open_lines_.assign(static_cast<std::size_t>(log_.line_count()), 0);
     open_complete_ = false;
-    last_seen_ = 0;
+    marks_.assign(Interpreter::MARKS_SIZE, 0);
+    interp_->mark_statements(marks_.data());
     if (!replayer_) replayer_ = std::make_unique<Replayer>(*this);
     if (replayer_->interp.program_id() != interp_->program_id())
         replayer_->interp.load_program_bytes(text, interp_->program_length());
 }
 
-int History::line_of(std::int32_t offset) const {
-    const std::size_t i = static_cast<std::size_t>(offset);
-    return line_of_[i < line_of_.size() ? i : line_of_.size() - 1];
-}
-
-void History::note_line(std::int64_t at) {
-    if (at != last_seen_ + 1) open_complete_ = false;
-    last_seen_ = at;
-    if (open_complete_) open_lines_[line_of(static_cast<std::int32_t>(interp_->cursor()))] = 1;
+void History::collect_marked_lines() {
+    std::fill(open_lines_.begin(), open_lines_.end(), 0);
+    const std::size_t size = std::min(marks_.size(), interp_->program_length() + 4);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (marks_[i] == 0) continue;
+        marks_[i] = 0;
+        open_lines_[static_cast<std::size_t>(log_.line_of(i))] = 1;
+    }
 }
 
 bool History::checkpoint_due(std::int64_t at) {
-    if (checkpoints_.empty()) return true;
-    const std::int64_t last = checkpoints_.back().at();
+    if (log_.empty()) return true;
+    const std::int64_t last = log_.checkpoint(log_.checkpoint_count() - 1).at();
     if (at <= last) return false;
     if (at - last >= interval_statements_) return true;
     if (at < next_clock_check_) return false;
@@ -218,102 +197,48 @@ bool History::checkpoint_due(std::int64_t at) {
 }
 
 void History::take_checkpoint(std::int64_t at) {
-    // The interval the checkpoint closes: its summary, if every statement of
-    // it was seen.
-    if (!checkpoints_.empty() && open_complete_ && last_seen_ == at - 1 &&
-        !checkpoints_.back().summarized)
-        summarize(checkpoints_.back(), open_lines_);
-    std::fill(open_lines_.begin(), open_lines_.end(), 0);
+    // The stretch the checkpoint closes gets its summary if every statement
+    // of it ran live. The statement at `at` is marked already: it may add a
+    // line the stretch did not pass, which costs a search a replay of the
+    // stretch but never a wrong answer.
+    collect_marked_lines();
+    log_.add_checkpoint(interp_->save_state(), board_, open_complete_, open_lines_);
+    // The statement at `at` opens the next stretch.
+    marks_[std::min(interp_->cursor(), marks_.size() - 1)] = 1;
     open_complete_ = true;
-    last_seen_ = at - 1;
-    checkpoints_.push_back(Checkpoint{interp_->save_state(), board_, false, {}});
-    memory_ += sizeof(Checkpoint);
     checkpoint_cpu_us_ = thread_cpu_us();
-    enforce_budget();
-}
-
-void History::log_polled(int channel, std::int64_t at, std::int32_t value) {
-    if (logged_[channel] && last_logged_[channel] == value) return;
-    logged_[channel] = true;
-    last_logged_[channel] = value;
-    polled_[channel].push_back({at, value});
-    memory_ += sizeof(Polled);
-}
-
-namespace {
-std::size_t answer_bytes(const std::string& text) {
-    // Short texts live inside the string object.
-    return text.capacity() > 15 ? text.capacity() + 1 : 0;
-}
-} // namespace
-
-void History::enforce_budget() {
-    if (memory_ <= budget_ || checkpoints_.size() < 2) return;
-    while (memory_ > budget_ && checkpoints_.size() > 1) {
-        memory_ -=
-            sizeof(Checkpoint) + checkpoints_.front().lines.capacity() * sizeof(std::uint16_t);
-        checkpoints_.pop_front();
-        // The logs before the oldest checkpoint: a polled input keeps its last
-        // entry before it (the value it had there); the rest goes.
-        const std::int64_t oldest = checkpoints_.front().at();
-        for (auto& log : polled_) {
-            while (log.size() >= 2 && log[1].at < oldest) {
-                log.pop_front();
-                memory_ -= sizeof(Polled);
-            }
-        }
-        while (!answers_.empty() && answers_.front().at < oldest) {
-            memory_ -= sizeof(Answer) + answer_bytes(answers_.front().text);
-            answers_.pop_front();
-        }
-        while (!stores_.empty() && stores_.front().at < oldest) {
-            memory_ -= sizeof(Store);
-            stores_.pop_front();
-        }
-    }
 }
 
 void History::go_live(std::int64_t at) {
     bool dropped = ended_ || frontier_ > at;
-    while (!checkpoints_.empty() && checkpoints_.back().at() > at) {
-        memory_ -=
-            sizeof(Checkpoint) + checkpoints_.back().lines.capacity() * sizeof(std::uint16_t);
-        checkpoints_.pop_back();
-        dropped = true;
-    }
-    // The statements from the last checkpoint on are no longer known.
-    if (!checkpoints_.empty()) checkpoints_.back().summarized = false;
-    for (int k = 0; k < CHANNELS; ++k) {
-        auto& log = polled_[k];
-        while (!log.empty() && log.back().at >= at) {
-            log.pop_back();
-            memory_ -= sizeof(Polled);
-            dropped = true;
-        }
-        logged_[k] = !log.empty();
-        last_logged_[k] = log.empty() ? 0 : log.back().value;
-    }
-    while (!answers_.empty() && answers_.back().at >= at) {
-        memory_ -= sizeof(Answer) + answer_bytes(answers_.back().text);
-        answers_.pop_back();
-        dropped = true;
-    }
-    while (!stores_.empty() && stores_.back().at >= at) {
-        memory_ -= sizeof(Store);
-        stores_.pop_back();
-        dropped = true;
-    }
+    if (log_.drop_from(at)) dropped = true;
     frontier_ = at;
     ended_ = false;
     live_ = true;
     replaying_.store(false);
-    open_complete_ = false; // the statements before `at` were not seen live
-    last_seen_ = at - 1;
-    if (dropped) futures_dropped_.fetch_add(1);
+    open_complete_ = false; // the statements before `at` did not run live
+    search_.active = false;
+    if (dropped) {
+        futures_dropped_.fetch_add(1);
+        if (future_dropped_) future_dropped_(at);
+    }
 }
 
 void History::truncate_after(std::int64_t position) {
     go_live(position);
+}
+
+void History::pass_ended(std::int64_t at, bool finished) {
+    // Live, or replayed up to the recorded end: the history ends where the pass did.
+    if (!recording_ || live_ || finished || at >= end_position()) return;
+    log_.drop_from(at);
+    if (future_dropped_) future_dropped_(at);
+    frontier_ = at;
+    ended_ = false;
+    live_ = true;
+    replaying_.store(false);
+    open_complete_ = false;
+    search_.active = false;
 }
 
 void History::queue_store(int var_index, std::int16_t value) {
@@ -333,10 +258,7 @@ void History::apply_queued_stores(std::int64_t at, bool log) {
     std::lock_guard lock(queue_mutex_);
     for (const Store& s : queued_) {
         interp_->variables.set(s.var, s.value);
-        if (log) {
-            stores_.push_back({at, s.var, s.value});
-            memory_ += sizeof(Store);
-        }
+        if (log) log_.log_store({at, s.var, s.value});
     }
     queued_.clear();
     queue_pending_.store(false);
@@ -348,7 +270,7 @@ const char* History::request_line_input() {
     if (!recording_) return outer_hooks_.request_line_input();
     const std::int64_t at = now();
     if (replaying_at(at)) {
-        const Answer* a = replay_answer(cursor_, at);
+        const Answer* a = log_.replay_answer(cursor_, at);
         if (a != nullptr && !a->key) {
             board_.rx = false;
             if (a->cancelled) {
@@ -358,7 +280,8 @@ const char* History::request_line_input() {
                 while (state != rsResetRequest && state != rsModified &&
                        !interp_->RunState.compare_exchange_weak(state, rsStopRequest)) {
                 }
-            } else {
+            }
+            if (a->echoed) {
                 reply_ = a->text + "\r\n"; // the host's echo
                 outer_board_.console_write(reply_.c_str());
                 board_.console += console_chars(reply_.c_str());
@@ -369,20 +292,32 @@ const char* History::request_line_input() {
     }
     reached(at);
     const TRunState before = interp_->RunState.load();
+    input_outcome_.store(-1);
     const char* text = outer_hooks_.request_line_input();
-    const bool cancelled = interp_->RunState.load() == rsStopRequest && before != rsStopRequest;
-    answers_.push_back({at, false, cancelled, 0, text});
-    memory_ += sizeof(Answer) + answer_bytes(answers_.back().text);
+    bool cancelled = false, echoed = false;
+    answer_outcome(before, cancelled, echoed);
+    log_.log_answer({at, false, cancelled, echoed, 0, text});
     board_.rx = false;
-    if (!cancelled) board_.console += console_chars(text) + 1;
+    if (echoed) board_.console += console_chars(text) + 1;
     return text;
+}
+
+void History::answer_outcome(TRunState before, bool& cancelled, bool& echoed) {
+    const int said = input_outcome_.exchange(-1);
+    if (said >= 0) {
+        cancelled = said == static_cast<int>(InputOutcome::Cancelled);
+        echoed = said == static_cast<int>(InputOutcome::Accepted);
+        return;
+    }
+    cancelled = interp_->RunState.load() == rsStopRequest && before != rsStopRequest;
+    echoed = !cancelled;
 }
 
 int History::request_key_input() {
     if (!recording_) return outer_hooks_.request_key_input();
     const std::int64_t at = now();
     if (replaying_at(at)) {
-        const Answer* a = replay_answer(cursor_, at);
+        const Answer* a = log_.replay_answer(cursor_, at);
         if (a != nullptr && a->key) {
             board_.rx = false;
             if (a->cancelled) {
@@ -397,10 +332,11 @@ int History::request_key_input() {
     }
     reached(at);
     const TRunState before = interp_->RunState.load();
+    input_outcome_.store(-1);
     const int code = outer_hooks_.request_key_input();
-    const bool cancelled = interp_->RunState.load() == rsStopRequest && before != rsStopRequest;
-    answers_.push_back({at, true, cancelled, code, {}});
-    memory_ += sizeof(Answer);
+    bool cancelled = false, echoed = false;
+    answer_outcome(before, cancelled, echoed);
+    log_.log_answer({at, true, cancelled, false, code, {}});
     board_.rx = false;
     return code;
 }
@@ -408,14 +344,14 @@ int History::request_key_input() {
 bool History::read_input(std::int8_t n) {
     if (!recording_) return outer_board_.read_input(n);
     const std::int64_t at = now();
-    const int channel = input_channel(n);
+    const int channel = HistoryLog::input_channel(n);
     bool value;
     if (replaying_at(at)) {
-        value = replay_polled(cursor_, channel, at) != 0;
+        value = log_.replay_polled(cursor_, channel, at) != 0;
     } else {
         reached(at);
         value = outer_board_.read_input(n);
-        log_polled(channel, at, value);
+        log_.log_polled(channel, at, value);
     }
     if (n == 126) board_.rx = value;
     return value;
@@ -424,11 +360,11 @@ bool History::read_input(std::int8_t n) {
 int History::read_adc(int adc_select) {
     if (!recording_) return outer_board_.read_adc(adc_select);
     const std::int64_t at = now();
-    const int channel = adc_channel(adc_select);
-    if (replaying_at(at)) return replay_polled(cursor_, channel, at);
+    const int channel = HistoryLog::adc_channel(adc_select);
+    if (replaying_at(at)) return log_.replay_polled(cursor_, channel, at);
     reached(at);
     const int value = outer_board_.read_adc(adc_select);
-    log_polled(channel, at, value);
+    log_.log_polled(channel, at, value);
     return value;
 }
 
@@ -443,7 +379,6 @@ void History::pause_point(Interpreter& interp) {
     if (live_) {
         if (at > frontier_) frontier_ = at;
         if (checkpoint_due(at)) take_checkpoint(at);
-        note_line(at);
         outer_hooks_.pause_point(interp);
         if (queue_pending_.load()) apply_queued_stores(at, true);
         cap_quiet(interp, RECORD_QUIET_LIMIT);
@@ -458,9 +393,9 @@ void History::pause_point(Interpreter& interp) {
         cap_quiet(interp, RECORD_QUIET_LIMIT);
         return;
     }
-    replay_stores(cursor_, at, interp.variables);
+    log_.replay_stores(cursor_, at, interp.variables);
     const std::int64_t present = ended_ ? NEVER : frontier_;
-    cap_quiet(interp, std::min(present, next_store_after(cursor_, at)) - at - 1);
+    cap_quiet(interp, std::min(present, log_.next_store(cursor_)) - at - 1);
 }
 
 // --- Host: the rest, passed on (board and console tracked) ---
@@ -520,6 +455,7 @@ void History::output_off(int n) {
 }
 
 void History::select_adc(int adc_select) {
+    board_.adc = adc_select != 0 ? 1 : 0;
     outer_board_.select_adc(adc_select);
 }
 
@@ -534,62 +470,13 @@ void History::delay(int ms) {
     outer_hooks_.delay(ms);
 }
 
-// --- Reading the log back ---
-
-History::LogCursor History::cursor_at(std::int64_t position) const {
-    LogCursor c;
-    for (int k = 0; k < CHANNELS; ++k) {
-        const std::size_t i = first_at_or_after(polled_[k], position);
-        c.polled[k] = i;
-        c.value[k] = i > 0 ? polled_[k][i - 1].value : 0;
-    }
-    c.answer = first_at_or_after(answers_, position);
-    c.store = first_at_or_after(stores_, position);
-    return c;
-}
-
-std::int32_t History::replay_polled(LogCursor& cursor, int channel, std::int64_t at) const {
-    const auto& log = polled_[channel];
-    std::size_t& i = cursor.polled[channel];
-    while (i < log.size() && log[i].at <= at) cursor.value[channel] = log[i++].value;
-    return cursor.value[channel];
-}
-
-const History::Answer* History::replay_answer(LogCursor& cursor, std::int64_t at) const {
-    if (cursor.answer < answers_.size() && answers_[cursor.answer].at == at)
-        return &answers_[cursor.answer++];
-    return nullptr;
-}
-
-void History::replay_stores(LogCursor& cursor, std::int64_t at, Variables& values) const {
-    while (cursor.store < stores_.size() && stores_[cursor.store].at <= at) {
-        const Store& s = stores_[cursor.store++];
-        if (s.at == at) values.set(s.var, s.value);
-    }
-}
-
-std::int64_t History::next_store_after(const LogCursor& cursor, std::int64_t) const {
-    return cursor.store < stores_.size() ? stores_[cursor.store].at : NEVER;
-}
-
 // --- Going back ---
-
-std::int64_t History::first() const {
-    return checkpoints_.empty() ? 0 : checkpoints_.front().at();
-}
-
-std::size_t History::checkpoint_index(std::int64_t position) const {
-    const auto it =
-        std::partition_point(checkpoints_.begin(), checkpoints_.end(),
-                             [position](const Checkpoint& c) { return c.at() <= position; });
-    return static_cast<std::size_t>(it - checkpoints_.begin()) - 1;
-}
 
 History::Moment History::replay(std::int64_t position, std::span<const int> lines,
                                 std::optional<std::int64_t>* found) {
     Moment m;
     m.position = position;
-    if (checkpoints_.empty()) return m;
+    if (log_.empty()) return m;
     if (position < first()) {
         m.reach = Reach::TooOld;
         return m;
@@ -598,20 +485,20 @@ History::Moment History::replay(std::int64_t position, std::span<const int> line
         m.reach = Reach::NotRecorded;
         return m;
     }
-    const std::size_t index = checkpoint_index(position - (found != nullptr ? 1 : 0));
-    Checkpoint& cp = checkpoints_[index];
+    const std::size_t index = log_.checkpoint_index(position - (found != nullptr ? 1 : 0));
+    Checkpoint& cp = log_.checkpoint(index);
     Replayer& r = *replayer_;
     r.target = ended_ && position == end_position() ? NEVER : position;
     r.scan = found != nullptr;
     if (r.scan) {
-        r.wanted.assign(line_of_.back() + 1u, 0);
+        r.wanted.assign(static_cast<std::size_t>(log_.line_count()), 0);
         for (int line : lines)
             if (line >= 0 && line < static_cast<int>(r.wanted.size())) r.wanted[line] = 1;
         r.seen.assign(r.wanted.size(), 0);
     }
     r.match = -1;
     r.reached = r.ended = r.diverged = false;
-    r.cursor = cursor_at(cp.at());
+    r.cursor = log_.cursor_at(cp.at());
     r.board = cp.board;
     r.interp.restore_state(cp.state);
     r.interp.RunState.store(rsRunning);
@@ -626,7 +513,7 @@ History::Moment History::replay(std::int64_t position, std::span<const int> line
     m.at_end = !r.reached;
     m.state = r.interp.save_state();
     m.board = r.board;
-    m.line = line_of(m.state.prog);
+    m.line = log_.line_of(static_cast<std::size_t>(m.state.prog));
     if (m.at_end && r.interp.LastError.load() >= 0) {
         m.error = r.interp.LastError.load();
         m.error_line = r.interp.ErrorLine.load();
@@ -634,22 +521,12 @@ History::Moment History::replay(std::int64_t position, std::span<const int> line
     m.console_complete = m.board.console >= console_kept_from_;
     if (r.scan) {
         // A replay over the whole interval learns its summary.
-        if (index + 1 < checkpoints_.size() && position == checkpoints_[index + 1].at() &&
+        if (index + 1 < log_.checkpoint_count() && position == log_.checkpoint(index + 1).at() &&
             !cp.summarized)
-            summarize(cp, r.seen);
+            log_.summarize(cp, r.seen);
         if (r.match >= 0) *found = r.match;
     }
     return m;
-}
-
-void History::summarize(Checkpoint& cp, const std::vector<std::uint8_t>& seen) {
-    memory_ -= cp.lines.capacity() * sizeof(std::uint16_t);
-    cp.lines.clear();
-    for (std::size_t line = 0; line < seen.size(); ++line)
-        if (seen[line]) cp.lines.push_back(static_cast<std::uint16_t>(line));
-    cp.lines.shrink_to_fit();
-    memory_ += cp.lines.capacity() * sizeof(std::uint16_t);
-    cp.summarized = true;
 }
 
 History::Moment History::seek(std::int64_t position) {
@@ -657,24 +534,71 @@ History::Moment History::seek(std::int64_t position) {
 }
 
 std::optional<std::int64_t> History::find_back(std::int64_t before, std::span<const int> lines) {
-    if (checkpoints_.empty() || lines.empty()) return std::nullopt;
-    before = std::min(before, end_position());
-    if (before <= first()) return std::nullopt;
-    std::vector<std::uint8_t> wanted(line_of_.back() + 1u, 0);
-    for (int line : lines)
-        if (line >= 0 && line < static_cast<int>(wanted.size())) wanted[line] = 1;
-    for (std::size_t i = checkpoint_index(before - 1) + 1; i-- > 0;) {
-        const Checkpoint& cp = checkpoints_[i];
-        const std::int64_t stop =
-            i + 1 < checkpoints_.size() ? std::min(before, checkpoints_[i + 1].at()) : before;
-        if (cp.summarized && std::none_of(cp.lines.begin(), cp.lines.end(),
-                                          [&](std::uint16_t line) { return wanted[line]; }))
-            continue;
-        std::optional<std::int64_t> found;
-        replay(stop, lines, &found);
-        if (found) return found;
+    begin_find_back(before, lines);
+    while (!find_back_step(std::chrono::microseconds::max())) {
     }
-    return std::nullopt;
+    return find_back_result();
+}
+
+void History::begin_find_back(std::int64_t before, std::span<const int> lines) {
+    search_ = Search{};
+    if (log_.empty() || lines.empty()) return;
+    before = std::min(before, end_position());
+    if (before <= first()) return;
+    search_.active = true;
+    search_.before = before;
+    search_.reached = before;
+    search_.lines.assign(lines.begin(), lines.end());
+    search_.wanted.assign(static_cast<std::size_t>(log_.line_count()), 0);
+    for (int line : lines)
+        if (line >= 0 && line < static_cast<int>(search_.wanted.size())) search_.wanted[line] = 1;
+    search_.next = log_.checkpoint_index(before - 1) + 1;
+}
+
+bool History::find_back_step(std::chrono::microseconds slice) {
+    const auto deadline = slice == std::chrono::microseconds::max()
+                              ? std::chrono::steady_clock::time_point::max()
+                              : std::chrono::steady_clock::now() + slice;
+    int glanced = 0;
+    while (search_.active) {
+        // The clock is read after each replay and every so many summaries:
+        // most stretches cost only a glance at theirs.
+        if (search_stretch() || ++glanced % 256 == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) break;
+        }
+    }
+    return !search_.active;
+}
+
+bool History::search_stretch() {
+    Search& s = search_;
+    if (s.next == 0) {
+        s.active = false;
+        return false;
+    }
+    const std::size_t i = --s.next;
+    const Checkpoint& cp = log_.checkpoint(i);
+    const std::int64_t stop = i + 1 < log_.checkpoint_count()
+                                  ? std::min(s.before, log_.checkpoint(i + 1).at())
+                                  : s.before;
+    s.reached = cp.at();
+    if (cp.summarized && std::none_of(cp.lines.begin(), cp.lines.end(),
+                                      [&](std::uint16_t line) { return s.wanted[line]; }))
+        return false;
+    std::optional<std::int64_t> found;
+    replay(stop, s.lines, &found);
+    ++stretches_replayed_;
+    if (found) {
+        s.found = found;
+        s.active = false;
+    }
+    return true;
+}
+
+double History::find_back_progress() const {
+    const std::int64_t span = search_.before - first();
+    if (!search_.active || span <= 0) return 1.0;
+    return static_cast<double>(search_.before - search_.reached) / static_cast<double>(span);
 }
 
 void History::restore(const Moment& moment) {
@@ -682,7 +606,8 @@ void History::restore(const Moment& moment) {
         throw std::logic_error("History::restore: not a moment a run can go on from");
     interp_->restore_state(moment.state);
     board_ = moment.board;
-    cursor_ = cursor_at(moment.position);
+    cursor_ = log_.cursor_at(moment.position);
+    search_.active = false;
     live_ = false;
     replaying_.store(replaying_at(moment.position));
 }

@@ -3,7 +3,9 @@
 // interpreter and the real host, records everything a run reads from outside
 // and takes checkpoints of the interpreter's and the board's state, and
 // rebuilds the state at any recorded statement by replaying from the nearest
-// earlier checkpoint.
+// earlier checkpoint. What is recorded (logs, checkpoints, line summaries,
+// the budget) is kept in a HistoryLog (history_log.h); this class records
+// into it and replays from it.
 //
 // A run is a deterministic function of its program and what it reads from
 // outside: INPUT answers and keys, the discrete inputs and the RX bit
@@ -45,9 +47,12 @@
 // - An accepted INPUT line is echoed by the host as the answer and a line
 //   end; a cancel leaves a stop request in RunState and echoes nothing (that
 //   is how History tells them apart: a request that leaves a stop request
-//   where there was none was cancelled). Replayed forward, History echoes
-//   accepted answers itself through console_write and repeats a cancel's
-//   stop request.
+//   where there was none was cancelled). A host that knows better says
+//   how it answered through note_input_outcome (an answer filled in while
+//   the run is ending is neither echoed nor cancelled; a cancel may come
+//   while a stop request is pending already). Replayed forward, History
+//   echoes the answers the host echoed itself through console_write and
+//   repeats a cancel's stop request.
 // - The console position (BoardState::console) counts from 0 at each run's
 //   start; the host maps it to its own console.
 // - While replaying forward, History does not ask the host for inputs: the
@@ -58,12 +63,14 @@
 // find_back, restore, the queries) must not overlap a pass that executes
 // statements: call it while the run is paused inside the real host's
 // pause_point, or between passes.
+#include "debugger/history_log.h"
 #include "interpreter/interpreter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,19 +79,6 @@
 #include <vector>
 
 namespace orvale {
-
-// The board as the run left it at a moment: the outputs the run drives, the
-// RX bit as the run last read it, and how far the console had come.
-struct BoardState {
-    std::uint8_t lamps = 0; // bit n - 1 set: lamp n lit
-    std::int16_t dac = 0;
-    bool rx = false; // the RX bit as last read (an answer clears it)
-    // Characters the console received from the run: every byte written but
-    // CR (LF counts, as it starts a line), and the echo of each accepted
-    // INPUT answer (the answer and a line end).
-    std::uint64_t console = 0;
-    bool operator==(const BoardState&) const = default;
-};
 
 class History : public Host {
 public:
@@ -113,9 +107,9 @@ public:
 
     // Bytes the history may hold; the oldest history goes first. Looked at
     // at each checkpoint.
-    void set_budget(std::size_t bytes) { budget_ = bytes; }
-    std::size_t budget() const { return budget_; }
-    std::size_t memory_used() const { return memory_; }
+    void set_budget(std::size_t bytes) { log_.set_budget(bytes); }
+    std::size_t budget() const { return log_.budget(); }
+    std::size_t memory_used() const { return log_.memory_used(); }
 
     // A value typed into the grid: stored into the variable at the next
     // pause point the run passes going forward (before that statement runs)
@@ -126,10 +120,10 @@ public:
     void discard_queued_stores();
 
     // --- What is recorded ---
-    bool empty() const { return checkpoints_.empty(); }
+    bool empty() const { return log_.empty(); }
     // The oldest position that can still be rebuilt (older history was
     // dropped for the budget); 0 when nothing is recorded.
-    std::int64_t first() const;
+    std::int64_t first() const { return log_.first(); }
     // The last pause point the run reached going forward.
     std::int64_t last() const { return frontier_; }
     // The run ended after last() (END or an error): end_position() is last() + 1.
@@ -140,6 +134,12 @@ public:
     bool replaying() const { return replaying_.load(); }
     // How many times a change in the past dropped the recorded future.
     int futures_dropped() const { return futures_dropped_.load(); }
+    // Called with the position from which a change in the past dropped the
+    // recorded future, on the thread that dropped it (the interpreter's
+    // while a run goes on): for records kept beside the history.
+    void set_future_dropped(std::function<void(std::int64_t)> dropped) {
+        future_dropped_ = std::move(dropped);
+    }
 
     // --- Going back ---
     enum class Reach {
@@ -170,6 +170,24 @@ public:
     // Reverse continue: the most recent statement before `before` whose line
     // (0-based) is one of `lines`; nullopt when none is in the history kept.
     std::optional<std::int64_t> find_back(std::int64_t before, std::span<const int> lines);
+    // The same search in slices, for a front end that must keep answering
+    // while it looks through a long history: begin_find_back sets it up,
+    // each find_back_step goes on for about `slice` (at least one stretch
+    // between two checkpoints) and returns true once it is over; then
+    // find_back_result() is find_back's answer. A search ends by itself when
+    // the history changes (a new run, a change in the past, a restore).
+    // Every stretch has its line summary from the recording unless it was
+    // replayed or recorded only in part, so most are passed without a replay.
+    void begin_find_back(std::int64_t before, std::span<const int> lines);
+    bool find_back_step(std::chrono::microseconds slice);
+    void cancel_find_back() { search_.active = false; }
+    bool searching() const { return search_.active; }
+    // How far the search has come: 0 at the start, 1 at the oldest statement kept.
+    double find_back_progress() const;
+    std::optional<std::int64_t> find_back_result() const { return search_.found; }
+    // Stretches between checkpoints that searches have replayed (the rest
+    // were passed on their line summaries).
+    std::int64_t stretches_replayed() const { return stretches_replayed_; }
     // Puts a moment into the attached interpreter (not inside a pass; not
     // the end, which cannot be resumed) and positions the recorder there:
     // the next pass (interp.resume_program()) replays the recorded inputs up
@@ -181,6 +199,12 @@ public:
     // later go, and the attached interpreter's next pass (which must stand
     // at position) records live. queue_store in the past does this by itself.
     void truncate_after(std::int64_t position);
+    // The attached interpreter's pass has ended by itself, not to travel
+    // (Stop, Reset, an edit): at pause point `at`, or, when `finished`, by
+    // END or an error. A pass that ended in the recorded past before its
+    // end makes that its end: the recorded future goes, and the run's end
+    // is `at`, as after a live run that ended there.
+    void pass_ended(std::int64_t at, bool finished);
 
     // The console dropped the text before console position `position`
     // (Clear Console, its line budget): moments before it are reported as
@@ -189,6 +213,17 @@ public:
     // The console position the run has reached.
     std::uint64_t console_position() const { return board_.console; }
     const BoardState& board() const { return board_; }
+
+    // How the host answered the input request under way: from any thread,
+    // before the answer is handed to the run.
+    enum class InputOutcome {
+        Accepted,  // the user answered; a line answer is echoed
+        Cancelled, // a stop request, nothing echoed
+        Ended,     // filled in because the run is ending, nothing echoed
+    };
+    void note_input_outcome(InputOutcome outcome) {
+        input_outcome_.store(static_cast<int>(outcome));
+    }
 
     // --- Host ---
     int console_write(const char* text) override;
@@ -216,59 +251,17 @@ public:
         interval_statements_ = statements;
         interval_cpu_us_ = cpu_microseconds;
     }
-    std::size_t checkpoint_count() const { return checkpoints_.size(); }
+    std::size_t checkpoint_count() const { return log_.checkpoint_count(); }
 
 private:
-    // What a polled input read gives: inputs 1..4, the RX bit, any other
-    // input number, ADC1, ADC2.
-    static constexpr int CHANNELS = 8;
-    static constexpr int RX_CHANNEL = 4;
-    static int input_channel(std::int8_t n);
-    static int adc_channel(int adc_select) { return adc_select != 0 ? 7 : 6; }
-
-    struct Polled {
-        std::int64_t at;
-        std::int32_t value;
-    };
-    struct Answer {
-        std::int64_t at;
-        bool key;
-        bool cancelled;
-        std::int32_t code; // a key's code
-        std::string text;  // a line's text
-    };
-    struct Store {
-        std::int64_t at;
-        std::int16_t var;
-        std::int16_t value;
-    };
-    struct Checkpoint {
-        InterpreterState state;
-        BoardState board;
-        // Distinct lines of the statements from this checkpoint to the next,
-        // once a replay has seen them all.
-        bool summarized = false;
-        std::vector<std::uint16_t> lines;
-        std::int64_t at() const { return state.statements; }
-    };
-    // Where replay stands in the logs: entries before the cursors are consumed.
-    struct LogCursor {
-        std::size_t polled[CHANNELS]{};
-        std::int32_t value[CHANNELS]{};
-        std::size_t answer = 0;
-        std::size_t store = 0;
-    };
+    using Answer = HistoryLog::Answer;
+    using Store = HistoryLog::Store;
+    using Checkpoint = HistoryLog::Checkpoint;
+    using LogCursor = HistoryLog::Cursor;
     class Replayer;
     friend class Replayer;
 
     void start_history();
-    LogCursor cursor_at(std::int64_t position) const;
-    std::int32_t replay_polled(LogCursor& cursor, int channel, std::int64_t at) const;
-    const Answer* replay_answer(LogCursor& cursor, std::int64_t at) const;
-    // Applies the logged stores at `at` to `values`.
-    void replay_stores(LogCursor& cursor, std::int64_t at, Variables& values) const;
-    std::int64_t next_store_after(const LogCursor& cursor, std::int64_t at) const;
-    int line_of(std::int32_t offset) const;
 
     bool replaying_at(std::int64_t at) const {
         return !live_ && (at < frontier_ || (at == frontier_ && ended_));
@@ -277,41 +270,29 @@ private:
     void go_live(std::int64_t at);
     void take_checkpoint(std::int64_t at);
     bool checkpoint_due(std::int64_t at);
-    void log_polled(int channel, std::int64_t at, std::int32_t value);
     void apply_queued_stores(std::int64_t at, bool log);
-    void enforce_budget();
-    void recount_memory();
-    std::size_t checkpoint_index(std::int64_t position) const; // last one at or before
     Moment replay(std::int64_t position, std::span<const int> lines,
                   std::optional<std::int64_t>* found);
     void track_console(const char* text);
-    void summarize(Checkpoint& cp, const std::vector<std::uint8_t>& seen);
     // Recording: the last pause point is at least `at` (the host is not
     // called at the statements that pass quietly).
     void reached(std::int64_t at) {
         if (live_ && at > frontier_) frontier_ = at;
     }
-    // Recording with the host called at every statement (breakpoints set):
-    // the lines of the current interval, for its summary.
-    void note_line(std::int64_t at);
+    // The lines of the statements marked since the last call, marks cleared.
+    void collect_marked_lines();
+    // One step of the search: looks at one stretch; true when it replayed it.
+    bool search_stretch();
 
     Board& outer_board_;
     RunHooks& outer_hooks_;
     Interpreter* interp_ = nullptr;
-    std::size_t budget_;
-    std::size_t memory_ = 0;
     std::atomic<bool> recording_wanted_{true};
     bool recording_ = true; // for the current run
     BoardState board_at_start_;
     BoardState board_; // as the attached interpreter's pass leaves it
 
-    std::deque<Checkpoint> checkpoints_;
-    std::deque<Polled> polled_[CHANNELS];
-    std::deque<Answer> answers_;
-    std::deque<Store> stores_;
-    // Recording: the value logged last per channel.
-    bool logged_[CHANNELS]{};
-    std::int32_t last_logged_[CHANNELS]{};
+    HistoryLog log_;
 
     std::int64_t frontier_ = 0; // last pause point reached live
     bool ended_ = false;
@@ -319,6 +300,11 @@ private:
     LogCursor cursor_; // replaying forward: where the pass stands in the logs
     std::atomic<bool> replaying_{false};
     std::atomic<int> futures_dropped_{0};
+    std::function<void(std::int64_t)> future_dropped_;
+    std::atomic<int> input_outcome_{-1}; // see note_input_outcome; -1: not said
+    // The outcome of the input request just answered: as the host said, or
+    // inferred from RunState (see above).
+    void answer_outcome(TRunState before, bool& cancelled, bool& echoed);
     std::uint64_t console_kept_from_ = 0;
     std::string reply_;
 
@@ -331,12 +317,25 @@ private:
     std::vector<Store> queued_;
     std::atomic<bool> queue_pending_{false};
 
-    std::vector<std::uint16_t> line_of_; // program offset -> 0-based line
-    // The summary of the interval since the last checkpoint, while every
-    // statement of it has been seen.
+    // Recording: the attached interpreter marks the program offset of every
+    // statement it passes (quiet ones too); at each checkpoint the marks
+    // become the lines of the stretch it closes, while every statement of
+    // that stretch ran live.
+    std::vector<std::uint8_t> marks_;
     std::vector<std::uint8_t> open_lines_;
     bool open_complete_ = false;
-    std::int64_t last_seen_ = 0;
+
+    // Reverse continue, in slices.
+    struct Search {
+        bool active = false;
+        std::int64_t before = 0;
+        std::vector<int> lines;
+        std::vector<std::uint8_t> wanted; // by line
+        std::size_t next = 0;             // stretches left to look at (the next is next - 1)
+        std::int64_t reached = 0;         // looked at from here to `before`
+        std::optional<std::int64_t> found;
+    } search_;
+    std::int64_t stretches_replayed_ = 0;
     std::unique_ptr<Replayer> replayer_;
 };
 

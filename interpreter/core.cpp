@@ -335,6 +335,13 @@ void Interpreter::execute_statement() {
 }
 
 void Interpreter::statement_loop() {
+    if (statement_marks_ != nullptr)
+        statement_loop_with<true>();
+    else
+        statement_loop_with<false>();
+}
+
+template <bool Marking> void Interpreter::statement_loop_with() {
     for (;;) {
         // A line end or a label between statements does nothing but move the
         // cursor: step over it here without filling the current token (the
@@ -355,7 +362,7 @@ void Interpreter::statement_loop() {
         }
         get_token();
         if (token_type == VARIABLE) {
-            pass_pause_point();
+            pass_pause_point<Marking>();
             // A word that is no keyword names the variable of its first letter.
             stmt_assign(chars::variable_index(token[0]));
         } else if (tok == STOP) {
@@ -365,11 +372,12 @@ void Interpreter::statement_loop() {
             while (state != rsResetRequest && state != rsModified &&
                    !RunState.compare_exchange_weak(state, rsStopRequest)) {
             }
+            if constexpr (Marking) statement_marks_[prog - program_text] = 1;
             ++statement_base_;
             call_pause_point();
             find_eol();
         } else {
-            if (token_type == COMMAND) pass_pause_point();
+            if (token_type == COMMAND) pass_pause_point<Marking>();
             execute_command();
         }
         if (tok == FINISHED) return;

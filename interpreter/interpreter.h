@@ -227,6 +227,11 @@ public:
         quiet_granted_ = quiet_pause_points = n;
     }
     std::int64_t quiet_pause_points_left() const { return quiet_pause_points; }
+    // Every pause point, quiet ones too, sets marks[cursor()] to 1 in an array
+    // of MARKS_SIZE bytes the caller keeps (null: none are set): which
+    // statements ran, for a history's line summaries, at the cost of a store.
+    static constexpr std::size_t MARKS_SIZE = PROG_SIZE + 5 + 8;
+    void mark_statements(std::uint8_t* marks) { statement_marks_ = marks; }
     // Any thread: the quiet stretch ends, so the next pause point calls the
     // host again (the host's pause targets changed while a run goes on).
     void end_quiet_pause_points() { quiet_ended.store(true, std::memory_order_release); }
@@ -316,7 +321,10 @@ private:
     }
 
     // Statement loop and handlers.
-    void pass_pause_point() {
+    // Marking: a history asked for statement marks (mark_statements); the
+    // statement loop is built twice, so that a run without them pays nothing.
+    template <bool Marking> void pass_pause_point() {
+        if constexpr (Marking) statement_marks_[prog - program_text] = 1;
         if (quiet_pause_points > 0 && run_word() == RUNNING_AND_QUIET) {
             --quiet_pause_points;
             return;
@@ -344,6 +352,7 @@ private:
         at_pause_point_ = false;
     }
     void statement_loop();
+    template <bool Marking> void statement_loop_with();
     // Runs the statement whose first token has been read and whose pause
     // point has been passed.
     [[gnu::always_inline]] inline void execute_statement();
@@ -434,7 +443,8 @@ private:
     // the quiet pause points need no counter of their own.
     std::int64_t statement_base_ = 0;
     std::int64_t quiet_granted_ = 0;
-    bool at_pause_point_ = false; // inside the host's pause_point
+    std::uint8_t* statement_marks_ = nullptr; // see mark_statements
+    bool at_pause_point_ = false;             // inside the host's pause_point
     bool resumable_ = false;
     std::atomic<bool> in_pass_{false};
     std::uint64_t program_id_ = 0;

@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ class QKeyEvent;
 class QMenu;
 class QFrame;
 class QLabel;
+class QTimer;
 class QToolButton;
 class QsciScintilla;
 
@@ -249,13 +251,16 @@ private:
     // The run can be moved in now; otherwise says why not, where it helps.
     void prepareTravel();
     void showTravel(const Debugger::TravelResult& result);
+    // Reverse continue through a long history goes on in slices between the
+    // window's events, its progress in the status bar.
+    void continueReverseContinue();
+    // Ends a reverse continue under way, leaving the run where it stands;
+    // false when none was.
+    bool cancelReverseContinue();
     // The views of a moment that its pause does not show itself.
     void showMoment(const History::Moment& moment);
     // What the board shows now, as the next run finds it.
     void noteBoardAtStart();
-    // At a pause reached through the recorded past: the RX bit as the run
-    // had it (a replayed answer clears it as the live one did).
-    void showReplayedBoard();
     // A key in the editor that is a menu or window shortcut (Ctrl+B,
     // Ctrl+F8, F9, ...): the command's, not an edit.
     bool isWindowShortcut(const QKeyEvent* key) const;
@@ -352,8 +357,10 @@ private:
     // and what the notices last said about it.
     std::uint64_t consoleBase_ = 0;
     bool replayNoticeShown_ = false;
-    bool lastPauseInPast_ = false;
     int futuresDropped_ = 0;
+    QTimer* searchTimer_ = nullptr; // the next slice of a reverse continue
+    // Reverse continue searches this long at a time, then lets the window answer.
+    std::chrono::microseconds searchSlice_{30000};
 };
 
 } // namespace orvale

@@ -21,6 +21,8 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 namespace orvale {
@@ -80,6 +82,15 @@ void MainWindow::createHistoryActions() {
     // The board trace holds what the run did live, not its replays.
     board_->set_history_clocks([this] { return runControl_->interpreter().statement_count(); },
                                [this] { return runControl_->history().replaying(); });
+    // A change in the past drops the recorded future from the timeline too.
+    runControl_->history().set_future_dropped(
+        [board = board_.get()](std::int64_t position) { board->drop_trace_from(position); });
+
+    searchTimer_ = new QTimer(this);
+    searchTimer_->setSingleShot(true);
+    searchTimer_->setInterval(0);
+    connect(searchTimer_, &QTimer::timeout, this,
+            [this] { guarded([this] { continueReverseContinue(); }); });
 
     auto* timer = new QTimer(this);
     timer->setInterval(kHistoryViewsInterval);
@@ -109,32 +120,58 @@ void MainWindow::noteBoardAtStart() {
         if (devices_->outputIsOn(n)) board.lamps |= static_cast<std::uint8_t>(1u << (n - 1));
     board.dac = static_cast<std::int16_t>(devices_->dacText().trimmed().toInt());
     board.rx = devices_->readInput(126);
+    board.adc = static_cast<std::int8_t>(devices_->adcSelectionShown());
     runControl_->history().set_board_at_start(board);
 }
 
-void MainWindow::showReplayedBoard() {
-    // Called inside a hand-over of the run: its pass waits meanwhile.
-    // The stretch since the last pause ran in the past at least in part.
-    const History& history = runControl_->history();
-    const bool past = history.replaying();
-    if (past || lastPauseInPast_) devices_->setRxBit(history.board().rx);
-    lastPauseInPast_ = past;
-}
-
 void MainWindow::stepBack() {
+    cancelReverseContinue();
     prepareTravel();
     showTravel(runControl_->core().step_back());
 }
 
 void MainWindow::reverseContinue() {
+    cancelReverseContinue();
     prepareTravel();
-    showTravel(runControl_->core().reverse_continue());
+    // A short history is searched at once; a long one in slices, the window
+    // answering between them.
+    Debugger& core = runControl_->core();
+    std::optional<Debugger::TravelResult> result = core.start_reverse_continue();
+    if (!result) result = core.continue_reverse_continue(searchSlice_);
+    if (result) {
+        showTravel(*result);
+        return;
+    }
+    continueReverseContinue();
+}
+
+void MainWindow::continueReverseContinue() {
+    Debugger& core = runControl_->core();
+    if (!core.reverse_continuing()) return;
+    std::optional<Debugger::TravelResult> result = core.continue_reverse_continue(searchSlice_);
+    if (result) {
+        showTravel(*result);
+        return;
+    }
+    showNotice(QStringLiteral("Reverse continue: searching the history, %1% (F2 cancels)")
+                   .arg(static_cast<int>(core.reverse_continue_progress() * 100)));
+    searchTimer_->start();
+}
+
+bool MainWindow::cancelReverseContinue() {
+    Debugger& core = runControl_->core();
+    if (!core.reverse_continuing()) return false;
+    searchTimer_->stop();
+    core.cancel_reverse_continue();
+    showNotice(QStringLiteral("Reverse continue cancelled"));
+    return true;
 }
 
 void MainWindow::travelTo(std::int64_t position) {
     // The bar moves only in a recorded run that stands still; it says
     // nothing otherwise.
     if (!runControl_->canTravel()) return;
+    cancelReverseContinue();
     prepareTravel();
     showTravel(runControl_->core().seek(position));
 }
@@ -157,16 +194,18 @@ void MainWindow::showTravel(const Debugger::TravelResult& result) {
 void MainWindow::showMoment(const History::Moment& moment) {
     devices_->showOutputs(moment.board.lamps);
     devices_->showDac(moment.board.dac);
-    devices_->setRxBit(moment.board.rx);
+    devices_->showAdcSelection(moment.board.adc);
+    // The input boxes and ADC fields stay the user's: a run going forward
+    // from here reads them live past the recorded present, and the replay
+    // before that reads what the run read then, not the boxes.
 
     // The console back (or forward) to the text the run had written by then.
     const std::uint64_t target = consoleBase_ + moment.board.console;
-    const bool consoleShown = consoleModel_.written() > target ? consoleModel_.truncate_to(target)
+    // Text this moment no longer has (Clear Console, the line budget) is
+    // cut back as far as text is kept: rather an empty console than text
+    // the moment never had, and none of the present's text is lost.
+    const bool consoleShown = consoleModel_.written() > target ? consoleModel_.cut_back_to(target)
                                                                : consoleModel_.restore_to(target);
-    if (!consoleShown) {
-        // Rather an empty console than text this moment never had.
-        if (consoleModel_.written() > target) consoleModel_.console_banner();
-    }
     console_->refresh();
 
     if (moment.at_end) {

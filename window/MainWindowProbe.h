@@ -7,6 +7,8 @@
 #include "board/DevicePanel.h"
 #include "editing/FindBar.h"
 #include "history/HistoryBar.h"
+
+#include <chrono>
 #include "dialogs/InputDialog.h"
 #include "MainWindow.h"
 
@@ -52,6 +54,8 @@ public:
     QAction* recordHistoryAction() const { return w_.recordHistoryAction_; }
     QAction* historyAction() const { return w_.historyAction_; }
     HistoryBar* historyBar() const { return w_.historyBar_; }
+    // How long each slice of a reverse continue searches (0: the least it can).
+    void setSearchSlice(std::chrono::microseconds slice) { w_.searchSlice_ = slice; }
     QMenu* examplesMenu() const { return w_.examplesMenu_; }
     FindBar* findBar() const { return w_.findBar_; }
     InputDialog& inputDialog() const { return *w_.inputDialog_; }

@@ -55,6 +55,7 @@ void MainWindow::answerInputRequest(int request) {
         // The run is to end: nothing to ask the user; it ends at its next
         // pause point.
         inputDialog_->setAnswerText(QStringLiteral("0"));
+        runControl_->history().note_input_outcome(History::InputOutcome::Ended);
         runControl_->inputAnswered();
         return;
     }
@@ -67,10 +68,12 @@ void MainWindow::answerInputRequest(int request) {
             const QByteArray echo = inputDialog_->answerText().toLatin1() + "\r\n";
             consoleModel_.console_write(echo.constData());
         }
+        runControl_->history().note_input_outcome(History::InputOutcome::Accepted);
         runControl_->inputAnswered();
     } else {
         // Cancelled, or the dialog was closed with the window.
         inputDialog_->setAnswerText(QStringLiteral("0"));
+        runControl_->history().note_input_outcome(History::InputOutcome::Cancelled);
         runControl_->inputCancelled();
     }
 }
@@ -137,10 +140,13 @@ void MainWindow::showCurrentLine(int lineIndex) {
     pauseSelectionEnd_ = editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
     showCaretPlace();
     debug_->currentLineShown(lineIndex);
-    showReplayedBoard();
 }
 
 bool MainWindow::prepareRun(bool step) {
+    cancelReverseContinue();
+    // The command's own notice replaces the status bar's: the replay's
+    // notice is said again while the run goes on in the past.
+    replayNoticeShown_ = false;
     debug_->leavingPause();
     noteBoardAtStart();
     runControl_->clearError();
@@ -177,6 +183,8 @@ void MainWindow::step() {
 }
 
 void MainWindow::stop() {
+    // F2 while Reverse continue searches: the search ends, the run stays.
+    if (cancelReverseContinue()) return;
     runControl_->stop();
 }
 

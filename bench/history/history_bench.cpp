@@ -17,12 +17,19 @@
 //    bar, Step back many times) and reverse continue (a breakpoint on a line
 //    last run 10 million statements back), the first search and a repeated
 //    one (which uses the line summaries the first left behind).
+// 4. Reverse continue with a breakpoint set after a long recording (600
+//    million statements, no breakpoint while recording): on a line that
+//    never ran, on the first line (run once, at the start) and on a line of
+//    the loop; then the same search in 30 ms slices, as the window runs it,
+//    with the longest slice (how long the window would not answer).
+//    history_bench reverse [millions]   only this part
 #include "debugger/history.h"
 #include "interpreter/interpreter.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -223,9 +230,9 @@ void going_back() {
 
     // Reverse continue: a breakpoint on a line last run about 10 million
     // statements before the end. Recorded with no breakpoint set (the host
-    // lets 1000 statements pass quietly: the first search replays), and with
-    // breakpoints set (the host is called at every statement: recording
-    // takes the line summaries).
+    // lets 1000 statements pass quietly) and with breakpoints set (the host
+    // is called at every statement); either way recording takes the line
+    // summaries, and a search replays only the stretches that hold the line.
     const std::string marker = "M=0\r\nFOR R=1 TO 2\r\nM=M+1\r\nFOR I=1 TO 30000\r\n"
                                "FOR J=1 TO 166\r\nA=A+1\r\nNEXT\r\nNEXT\r\nNEXT\r\n";
     const int line[] = {2}; // M=M+1
@@ -255,10 +262,71 @@ void going_back() {
     }
 }
 
+void long_reverse_continue(std::int64_t millions) {
+    std::printf("\n4. Reverse continue after recording %lld million statements with no "
+                "breakpoint set\n",
+                static_cast<long long>(millions));
+    // Three statements an inner pass: A=I, the IF, NEXT. The line after END
+    // never runs.
+    const std::int64_t outer = millions * 1000000 / 60000;
+    const std::string program = "M=1\r\nFOR K=1 TO " + std::to_string(outer) +
+                                "\r\nFOR I=1 TO 20000\r\nA=I\r\nIF A<0 THEN M=2\r\n"
+                                "NEXT\r\nNEXT\r\nEND\r\nPRINT \"never\"\r\n";
+    Rig rig(program, true);
+    rig.history.set_budget(std::size_t{256} << 20);
+    const double r0 = wall_seconds(), c0 = cpu_seconds();
+    rig.run();
+    const std::int64_t end = rig.history.end_position();
+    std::printf("   recorded: %lld statements in %.1f s wall, %.1f s CPU; %zu checkpoints, "
+                "%.1f MB, first kept %lld\n",
+                static_cast<long long>(rig.history.last()), wall_seconds() - r0, cpu_seconds() - c0,
+                rig.history.checkpoint_count(),
+                static_cast<double>(rig.history.memory_used()) / 1e6,
+                static_cast<long long>(rig.history.first()));
+    const struct {
+        const char* what;
+        int line;
+    } cases[] = {{"a line that never ran", 8},
+                 {"the first line (statement 1)", 0},
+                 {"a line of the loop", 3}};
+    for (const auto& c : cases) {
+        const int lines[] = {c.line};
+        const std::int64_t replayed = rig.history.stretches_replayed();
+        const double w0 = wall_seconds(), p0 = cpu_seconds();
+        const auto found = rig.history.find_back(end, lines);
+        const History::Moment m = rig.history.seek(found ? *found : rig.history.first());
+        std::printf("   %-36s %8.1f ms wall, %8.1f ms CPU (search and seek): statement %lld, "
+                    "%lld stretches replayed%s\n",
+                    c.what, (wall_seconds() - w0) * 1e3, (cpu_seconds() - p0) * 1e3,
+                    found ? static_cast<long long>(*found) : -1LL,
+                    static_cast<long long>(rig.history.stretches_replayed() - replayed),
+                    m.ok() ? "" : " (seek failed)");
+    }
+    // In slices, as the window searches: the longest one is the longest the
+    // window does not answer.
+    const int dead[] = {8};
+    const double w0 = wall_seconds();
+    rig.history.begin_find_back(end, dead);
+    double longest = 0;
+    int slices = 0;
+    for (bool over = false; !over; ++slices) {
+        const double s0 = wall_seconds();
+        over = rig.history.find_back_step(std::chrono::microseconds(30000));
+        longest = std::max(longest, wall_seconds() - s0);
+    }
+    std::printf("   in 30 ms slices (never-run line):    %8.1f ms wall in %d slices, longest "
+                "slice %.1f ms\n",
+                (wall_seconds() - w0) * 1e3, slices, longest * 1e3);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc >= 2 && std::strcmp(argv[1], "reverse") == 0) {
+        long_reverse_continue(argc >= 3 ? std::atoll(argv[2]) : 600);
+        return 0;
+    }
     if (argc == 4 && std::strcmp(argv[1], "run") == 0) {
         if (std::strcmp(argv[2], "bare") == 0) {
             BareRig rig(workload(argv[3]));
@@ -277,5 +345,6 @@ int main(int argc, char** argv) {
     overhead();
     memory();
     going_back();
+    long_reverse_continue(600);
     return 0;
 }

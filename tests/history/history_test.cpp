@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 using namespace orvale;
@@ -184,6 +185,91 @@ TEST(History, GoingForwardAgainReplaysToTheSameStateThenGoesOnLive) {
     EXPECT_GT(checked, 60);
 }
 
+// A run that ends in the replayed past (Stop, Reset) ends the recording
+// there: its end is that statement, stepping back from it goes to the one
+// before, and the moments kept are still those of a fresh run.
+TEST(History, ARunEndedInThePastEndsTheRecordingThere) {
+    int checked = 0;
+    for (std::uint32_t seed = 700; seed < 760 && !HasFailure(); ++seed) {
+        const std::string program = ProgramGenerator(seed).program();
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + program);
+        const Script script{seed, {}, seed % 2 ? 0 : 1 + seed % 23};
+        const std::int64_t total = FreshRun(program, script, NEVER).interp.statement_count();
+        if (total < 8) continue;
+        std::uint32_t r = seed;
+        const std::int64_t n = 6 + next_random(r, static_cast<std::uint32_t>(total - 5));
+        const std::int64_t m = 1 + next_random(r, static_cast<std::uint32_t>(n - 4));
+        const std::int64_t k = m + 1 + next_random(r, static_cast<std::uint32_t>(n - m - 1));
+        ASSERT_LT(k, n);
+
+        RecordedRun rec(program, script);
+        rec.history.set_checkpoint_interval(1 + seed % 11, 1000000);
+        rec.run_to(n);
+        rec.go_on_from(rec.history.seek(m), k); // the pass ends at k, still in the past
+        ASSERT_TRUE(rec.host.stopped);
+        ASSERT_TRUE(rec.history.replaying());
+        rec.history.pass_ended(k, false);
+        EXPECT_FALSE(rec.history.replaying());
+        EXPECT_EQ(rec.history.last(), k);
+        EXPECT_EQ(rec.history.end_position(), k);
+        EXPECT_FALSE(rec.history.ended());
+        EXPECT_EQ(rec.history.seek(k + 1).reach, History::Reach::NotRecorded);
+        for (std::int64_t at : {k, k - 1, m})
+            expect_same(rec.history.seek(at), FreshRun(program, script, at), rec.host.console);
+        ++checked;
+    }
+    EXPECT_GT(checked, 30);
+}
+
+// Two answers whose echo RunState alone cannot tell, said by the host: one
+// filled in with "0" while an end request is pending (nothing echoed, the
+// run ends at its next pause point), and a cancel while a stop request is
+// pending already. The history's console count stays the host's, live and
+// in every moment rebuilt.
+TEST(History, TheHostSaysHowItAnsweredAnInput) {
+    class AnsweringHost : public ScriptHost {
+    public:
+        AnsweringHost(bool ending) : ScriptHost(Script{1, {}, 0}), ending_(ending) {}
+        void pause_point(Interpreter& in) override {
+            if (in.RunState.load() == rsResetRequest) throw RunEnded{};
+            ScriptHost::pause_point(in);
+            // While the INPUT statement runs: Reset, or Stop, was pressed.
+            if (in.statement_count() == 2)
+                in.RunState.store(ending_ ? rsResetRequest : rsStopRequest);
+        }
+        const char* request_line_input() override {
+            history->note_input_outcome(ending_ ? History::InputOutcome::Ended
+                                                : History::InputOutcome::Cancelled);
+            return "0"; // nothing echoed
+        }
+
+    private:
+        bool ending_;
+    };
+    for (bool ending : {true, false}) {
+        SCOPED_TRACE(ending ? "filled in while ending" : "cancelled while a stop is pending");
+        AnsweringHost host(ending);
+        History history(host);
+        Interpreter interp(history);
+        history.attach(interp);
+        host.history = &history;
+        host.interp = &interp;
+        const std::string program = "A=1\r\nINPUT \"N? \",N PRINT \"after \";N\r\n"
+                                    "PRINT \"more\"\r\nEND\r\n";
+        interp.load_program_bytes(program.data(), program.size());
+        interp.RunState.store(rsRunning);
+        run_with_large_stack([&] { interp.run_program(); });
+        EXPECT_EQ(history.ended(), !ending);
+        EXPECT_EQ(host.console.find("N? 0"), std::string::npos); // no echo
+        EXPECT_EQ(history.board().console, host.console_position());
+        const History::Moment end = history.seek(history.end_position());
+        ASSERT_TRUE(end.ok());
+        EXPECT_EQ(end.board.console, host.console_position());
+        for (std::int64_t at = 1; at < history.end_position(); ++at)
+            EXPECT_LE(history.seek(at).board.console, host.console_position());
+    }
+}
+
 // A value typed into the grid in the past drops the recorded future: the
 // run goes on live as a run in which the value was typed there.
 TEST(History, AStoreInThePastDropsTheRecordedFuture) {
@@ -228,9 +314,9 @@ TEST(History, AStoreInThePastDropsTheRecordedFuture) {
 }
 
 // Reverse continue finds the most recent earlier statement on a line: from
-// line summaries taken while recording (the host called at every statement,
-// as with breakpoints set), from summaries a first search leaves behind, and
-// by replaying.
+// line summaries taken while recording (with the host called at every
+// statement, as with breakpoints set, or with quiet pause points), from
+// summaries a first search leaves behind, and by replaying.
 TEST(History, FindBackFindsTheMostRecentStatementOnTheLines) {
     int found = 0;
     for (std::uint32_t seed = 500; seed < 560 && !HasFailure(); ++seed) {
@@ -263,12 +349,90 @@ TEST(History, FindBackFindsTheMostRecentStatementOnTheLines) {
     EXPECT_GT(found, 100);
 }
 
+// Recorded with statements passing quietly (no breakpoint set while the
+// run went on), every stretch between checkpoints still knows its lines:
+// a search for a line set afterwards replays only the stretches that hold
+// it, and finds the oracle's statement. The same search in slices, each
+// replaying at most one stretch, ends with the same answer.
+TEST(History, SummariesOfEveryLineAreKeptWhileStatementsPassQuietly) {
+    int searched = 0;
+    for (std::uint32_t seed = 600; seed < 640 && !HasFailure(); ++seed) {
+        const std::string program = ProgramGenerator(seed).program() + "REM never\r\n";
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + program);
+        const FreshRun oracle(program, Script{seed, {}, 0}, NEVER);
+        const std::vector<int>& lines = oracle.host.lines;
+        if (lines.size() < 50) continue;
+        const int dead = static_cast<int>(std::count(program.begin(), program.end(), '\r')) - 1;
+        RecordedRun rec(program, Script{seed, {}, 3 + seed % 7});
+        rec.history.set_checkpoint_interval(4 + seed % 9, 1000000);
+        rec.run_to(NEVER);
+        const std::int64_t end = rec.history.end_position();
+        const std::int64_t stretches = static_cast<std::int64_t>(rec.history.checkpoint_count());
+        if (stretches < 6) continue;
+
+        // A line that never ran: no stretch but the last (still open) is replayed.
+        EXPECT_EQ(rec.history.find_back(end, std::vector<int>{dead}), std::nullopt);
+        EXPECT_LE(rec.history.stretches_replayed(), 1);
+
+        std::uint32_t r = seed;
+        const int wanted = lines[next_random(r, static_cast<std::uint32_t>(lines.size() / 2))];
+        std::optional<std::int64_t> expected;
+        for (std::int64_t c = end - 1; c >= 1 && !expected; --c)
+            if (c <= static_cast<std::int64_t>(lines.size()) && lines[c - 1] == wanted)
+                expected = c;
+        const std::int64_t before = rec.history.stretches_replayed();
+        rec.history.begin_find_back(end, std::vector<int>{wanted});
+        double progress = 0;
+        int steps = 0;
+        bool over = false;
+        while (!over) {
+            const std::int64_t replayed = rec.history.stretches_replayed();
+            over = rec.history.find_back_step(std::chrono::microseconds(0));
+            EXPECT_LE(rec.history.stretches_replayed() - replayed, 1) << "one slice";
+            EXPECT_GE(rec.history.find_back_progress(), progress);
+            progress = rec.history.find_back_progress();
+            EXPECT_LE(progress, 1.0);
+            ASSERT_LE(++steps, stretches + 1);
+        }
+        EXPECT_EQ(rec.history.find_back_result(), expected);
+        EXPECT_FALSE(rec.history.searching());
+        EXPECT_EQ(rec.history.find_back(end, std::vector<int>{wanted}), expected);
+        ++searched;
+    }
+    EXPECT_GT(searched, 20);
+}
+
 const std::string POLLING = "FOR I=1 TO 3000\r\n"
                             "TSTB A,1 ADC B TSTB C,126\r\n"
                             "IF A=1 THEN SETB 1\r\n"
                             "IF A=0 THEN CLRB 1\r\n"
                             "PRINT B;\r\n"
                             "NEXT\r\n";
+
+// A search under way ends when the history changes under it: a moment is
+// restored, or a new run starts.
+TEST(History, ASearchEndsWhenTheHistoryChanges) {
+    const Script script{9, {}, 10};
+    RecordedRun rec(POLLING + "REM never\r\n", script);
+    rec.history.set_checkpoint_interval(10, 1000000);
+    rec.run_to(9000);
+    const std::vector<int> never = {6};
+    rec.history.begin_find_back(rec.history.last(), never);
+    ASSERT_TRUE(rec.history.searching());
+    EXPECT_FALSE(rec.history.find_back_step(std::chrono::microseconds(0)));
+    const double progress = rec.history.find_back_progress();
+    EXPECT_GT(progress, 0.0);
+    EXPECT_LT(progress, 1.0);
+    rec.history.restore(rec.history.seek(100));
+    EXPECT_FALSE(rec.history.searching());
+    EXPECT_TRUE(rec.history.find_back_step(std::chrono::microseconds(0)));
+    EXPECT_EQ(rec.history.find_back_result(), std::nullopt);
+
+    rec.history.begin_find_back(rec.history.last(), never);
+    ASSERT_TRUE(rec.history.searching());
+    rec.run_to(NEVER);
+    EXPECT_FALSE(rec.history.searching());
+}
 
 TEST(History, OldestHistoryGoesFirstWithinTheBudget) {
     const Script script{77, {}, 5};

@@ -119,7 +119,7 @@ public:
     void show_current_line(int) override {}
     void output_on(int n) override { board.lamps |= static_cast<std::uint8_t>(1u << (n - 1)); }
     void output_off(int n) override { board.lamps &= static_cast<std::uint8_t>(~(1u << (n - 1))); }
-    void select_adc(int) override {}
+    void select_adc(int adc_select) override { board.adc = adc_select != 0 ? 1 : 0; }
     int read_adc(int adc_select) override {
         // A field the user types a new value into now and then.
         return static_cast<int>(mix(now() / 40, 7 + (adc_select != 0)) % 70000) - 35000;

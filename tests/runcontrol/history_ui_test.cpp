@@ -11,6 +11,8 @@
 #include "history/HistoryBar.h"
 #include "Workbench.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QThread>
 #include <QSlider>
@@ -64,6 +66,12 @@ class HistoryUiTest : public WorkbenchTest {
         parts << QStringLiteral("lamps ") + lamps;
         parts << QStringLiteral("dac ") + bench->form->devices().dacText().trimmed();
         parts << QStringLiteral("rx %1").arg(probe(bench->form->devices()).rxBox()->isChecked());
+        // The ADC field the run selected is the highlighted one.
+        const auto base = [](QLineEdit* field) {
+            return field->palette().color(QPalette::Base).name();
+        };
+        parts << QStringLiteral("adc ") + base(probe(bench->form->devices()).adc1Field()) + ' ' +
+                     base(probe(bench->form->devices()).adc2Field());
         parts << QStringLiteral("console ") + bench->console().join('|');
         return parts.join('\n');
     }
@@ -248,6 +256,69 @@ private slots:
         QCOMPARE(views(), end);
     }
 
+    // A breakpoint set after the recording, on a line that never ran: the
+    // search goes on between the window's events with its progress in the
+    // status bar, F2 cancels it and the run stays where it stood; searched
+    // to the end, it replays no stretch of the history (every stretch knows
+    // its lines) and goes to the oldest statement kept.
+    void reverseContinueSearchesInSlicesAndStopsOnF2() {
+        bench->loadProgram("FOR J=1 TO 40\r\n"
+                           "FOR I=1 TO 20000\r\n"
+                           "A=I\r\n"
+                           "NEXT\r\n"
+                           "NEXT\r\n"
+                           "STOP\r\n"
+                           "END\r\n"
+                           "PRINT \"never\"");
+        History& history = bench->run().history();
+        history.set_checkpoint_interval(1000, 1000000);
+        press(Qt::Key_F9);
+        expectPaused();
+        const std::int64_t at = bench->run().position();
+        QVERIFY(history.checkpoint_count() > 600);
+        Debugger& core = bench->run().core();
+        window().setSearchSlice(std::chrono::microseconds(0));
+        bench->form->debugAids().markers().toggleBreakpoint(7);
+        const std::int64_t replayed = history.stretches_replayed();
+        pressHistoryKey(Qt::Key_F9);
+        QVERIFY(core.reverse_continuing());
+        QTRY_VERIFY(notice().startsWith("Reverse continue: searching the history"));
+        press(Qt::Key_F2);
+        QVERIFY(!core.reverse_continuing());
+        QCOMPARE(notice(), QString("Reverse continue cancelled"));
+        expectPaused();
+        QCOMPARE(bench->run().position(), at);
+
+        pressHistoryKey(Qt::Key_F9);
+        QVERIFY(core.reverse_continuing());
+        QTRY_VERIFY(!core.reverse_continuing());
+        expectPaused();
+        QCOMPARE(bench->run().position(), history.first());
+        QVERIFY(history.stretches_replayed() - replayed <= 2); // the open stretch, twice
+    }
+
+    // Reset at a moment of the past ends the run there: the history's end is
+    // that moment, the bar says so, and Step back goes to the statement
+    // before it, not to the end of the run recorded before.
+    void resetInThePastEndsTheRecordingThere() {
+        bench->loadProgram(PASSES);
+        const QStringList seen = stepThrough();
+        window().historyAction()->trigger();
+        for (int i = 0; i < 8; ++i) pressHistoryKey(Qt::Key_F8);
+        expectPaused();
+        const std::int64_t at = bench->run().position();
+        QCOMPARE(at, static_cast<std::int64_t>(seen.size()) - 8);
+        press(Qt::Key_F4);
+        expectEnded();
+        QCOMPARE(bench->run().position(), at);
+        QCOMPARE(bench->run().history().end_position(), at);
+        QTRY_COMPARE(bar()->text(), QString("statement %1 of %1").arg(at));
+        pressHistoryKey(Qt::Key_F8);
+        expectPaused();
+        QCOMPARE(bench->run().position(), at - 1);
+        QCOMPARE(views(), seen[at - 2]);
+    }
+
     // View > History: the bar follows the pause; dragging its handle with
     // the mouse and its arrow keys move the run to any recorded statement.
     void historyBarMovesToAnyStatement() {
@@ -289,8 +360,8 @@ private slots:
     }
 
     // An answer given live is replayed going forward from the past: no
-    // dialog, the same echo, while the status bar says values are replayed;
-    // the RX bit shows what the run had read at each moment.
+    // dialog, the same echo, while the status bar says values are replayed.
+    // The RX box stays as the user (and the live answer) left it.
     void forwardAgainReplaysTheAnswer() {
         bench->loadProgram(ASKS);
         probe(bench->form->devices()).rxBox()->setChecked(true);
@@ -308,10 +379,11 @@ private slots:
         seen << views();
         QVERIFY(seen[3].contains("rx 0"));
         QVERIFY(seen[3].contains("N? 37") || seen[3].contains("37"));
+        const auto liveRx = [](QString v) { return v.replace("rx 1", "rx 0"); };
         for (int i = 2; i >= 1; --i) {
             pressHistoryKey(Qt::Key_F8);
             expectPaused();
-            QCOMPARE(views(), seen[i]);
+            QCOMPARE(views(), liveRx(seen[i]));
         }
         QTRY_VERIFY(notice().startsWith("In the past:"));
         // F8 twice: over the INPUT with its recorded answer, no dialog.
@@ -325,6 +397,119 @@ private slots:
         expectEnded();
         QCOMPARE(bench->variable(1), QString("42"));
         QVERIFY(bench->console().join('|').contains("got 42"));
+    }
+
+    // The RX box is the user's: ticked at a pause, it stays ticked through
+    // Step back and the replay forward, and the run reads it when it gets
+    // there live, as a run that never went back.
+    void stepBackKeepsTheTickedRxBit() {
+        bench->loadProgram("PRINT\r\nSTOP\r\nTSTB R,126\r\nPRINT \"rx \";R\r\nEND");
+        press(Qt::Key_F9);
+        expectPaused();
+        QCheckBox* rx = probe(bench->form->devices()).rxBox();
+        rx->setChecked(true);
+        pressHistoryKey(Qt::Key_F8);
+        expectPaused();
+        QCOMPARE(bench->run().position(), 1);
+        QVERIFY(rx->isChecked());
+        press(Qt::Key_F8);
+        expectPaused();
+        QVERIFY(rx->isChecked());
+        press(Qt::Key_F9);
+        expectEnded();
+        QVERIFY(bench->console().join('|').contains("rx 1"));
+    }
+
+    // A lamp shows exactly one picture, lit or dark, at every moment: after
+    // a travel to a moment where it is lit, going forward across its CLRB
+    // shows the dark picture.
+    void lampsShowOnePictureAcrossTravel() {
+        bench->loadProgram(PASSES);
+        const QStringList seen = stepThrough();
+        DevicePanelProbe devices = probe(bench->form->devices());
+        auto pictures = [&devices](int n) {
+            return QStringLiteral("%1%2")
+                .arg(devices.offPicture(n - 1)->isVisibleTo(devices.outputsPanel()))
+                .arg(devices.onPicture(n - 1)->isVisibleTo(devices.outputsPanel()));
+        };
+        // Statement 4 is DAC A*10 of the first pass: lamp 1 is lit (SETB 1
+        // before it), and CLRB 1 is statement 6.
+        window().historyAction()->trigger();
+        window().historyBar()->slider()->setValue(window().historyBar()->valueOf(4));
+        expectPaused();
+        QCOMPARE(bench->run().position(), 4);
+        QVERIFY(bench->form->devices().outputIsOn(1));
+        for (int i = 0; i < 4; ++i) {
+            const bool lit = bench->form->devices().outputIsOn(1);
+            QCOMPARE(pictures(1), lit ? QString("11") : QString("10"));
+            for (int n = 2; n <= 4; ++n) QVERIFY(pictures(n) == "10" || pictures(n) == "11");
+            press(Qt::Key_F8);
+            expectPaused();
+            QCOMPARE(views(), seen[bench->run().position() - 1]);
+        }
+        QVERIFY(!bench->form->devices().outputIsOn(1));
+        QCOMPARE(pictures(1), QString("10"));
+    }
+
+    // The ADC selection a moment had is shown there: SETB 128 and CLRB 128
+    // select the ADC field, and Step back and forward show each moment's.
+    // While the run goes on in the past the status bar keeps saying so.
+    void adcSelectionAndPastNoticeFollowTheMoment() {
+        bench->loadProgram("A=1\r\nSETB 128\r\nB=2\r\nCLRB 128\r\nC=3\r\nSETB 128\r\nEND");
+        const QStringList seen = stepThrough();
+        QVERIFY(seen[1].section('\n', 5, 5) != seen[2].section('\n', 5, 5)); // SETB 128
+        for (int i = static_cast<int>(seen.size()) - 2; i >= 0; --i) {
+            pressHistoryKey(Qt::Key_F8);
+            expectPaused();
+            QCOMPARE(views(), seen[i]);
+        }
+        QTRY_VERIFY(notice().startsWith("In the past:"));
+        for (int i = 1; i + 1 < seen.size(); ++i) {
+            press(Qt::Key_F8);
+            expectPaused();
+            QCOMPARE(views(), seen[i]);
+            QTRY_VERIFY(notice().startsWith("In the past:"));
+        }
+    }
+
+    // A value typed into the grid in the past drops the recorded future
+    // from the board timeline as well: the trace holds the changes before
+    // that moment and the ones the changed run made.
+    void gridEditInThePastDropsTheTimelinesFuture() {
+        QThread* windowThread = QThread::currentThread();
+        auto ticks = std::make_shared<std::atomic<std::int64_t>>(0);
+        bench->form->board().set_trace_clock([ticks, windowThread] {
+            if (QThread::currentThread() == windowThread) return ticks->load();
+            return ticks->fetch_add(1000) + 1000;
+        });
+        probe(bench->form->debugAids()).timelineAction()->trigger();
+        bench->loadProgram(PASSES);
+        stepThrough();
+        const BoardTrace& trace = bench->form->debugAids().trace();
+        QCOMPARE(trace.kept(), std::size_t{9});
+        // Statement 4 is the first DAC A*10: SETB 1 before it stays.
+        window().historyAction()->trigger();
+        window().historyBar()->slider()->setValue(window().historyBar()->valueOf(4));
+        expectPaused();
+        QCOMPARE(bench->run().position(), 4);
+        VariablesGrid* grid = window().variablesGrid();
+        grid->setFocus();
+        grid->setCurrentCell(0, 1);
+        QTest::keyClicks(grid, "1");
+        QWidget* cell = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit*>(cell) != nullptr);
+        QTest::keyClicks(cell, "0");
+        QTest::keyClick(cell, Qt::Key_Return);
+        press(Qt::Key_F9);
+        expectEnded();
+        QCOMPARE(bench->variable(0), QString("10"));
+        // Lamp 1 on (the first pass), then DAC 100 (A=10); CLRB 10 is no lamp.
+        const std::vector<BoardEvent> events = trace.events();
+        QCOMPARE(events.size(), std::size_t{2});
+        QCOMPARE(events[0].signal, std::uint8_t{0});
+        QCOMPARE(events[0].value, std::int16_t{1});
+        QCOMPARE(events[1].signal, BoardTrace::DAC_SIGNAL);
+        QCOMPARE(events[1].value, std::int16_t{100});
     }
 
     // Random moves back and forth, by every means, with a breakpoint set:
@@ -439,6 +624,40 @@ private slots:
         expectPaused();
         QCOMPARE(bench->variable(0), QString("10"));
         QCOMPARE(bench->variable(1), QString("20"));
+    }
+
+    // Going back before Clear Console shows an empty console and says the
+    // text is gone; the lines printed after the clear come back whole when
+    // the run is moved to its present again.
+    void lookingAtThePastKeepsTheConsoleText() {
+        bench->loadProgram("10 A=A+1\r\n"
+                           "PRINT \"line \";A\r\n"
+                           "IF A=3 THEN STOP\r\n"
+                           "IF A<6 THEN GOTO 10\r\n"
+                           "STOP\r\n"
+                           "END");
+        press(Qt::Key_F9);
+        expectPaused();
+        QTRY_VERIFY(bench->console().join('|').contains("line 3"));
+        window().clearConsoleButton()->click();
+        press(Qt::Key_F9);
+        expectPaused();
+        QTRY_VERIFY(bench->console().join('|').contains("line 6"));
+        const QStringList present = bench->console();
+        QVERIFY(!present.join('|').contains("line 3"));
+        const std::int64_t end = bench->run().position();
+
+        window().historyAction()->trigger();
+        pressHistoryKey(Qt::Key_F9); // no breakpoint: to the start
+        expectPaused();
+        QCOMPARE(bench->run().position(), 1);
+        QVERIFY(notice().startsWith("Console text of this moment was dropped"));
+        QVERIFY(!bench->console().join('|').contains("line"));
+        QTRY_VERIFY(bar()->slider()->isEnabled());
+        dragHandleTo(bar()->slider()->width() - 1);
+        expectPaused();
+        QCOMPARE(bench->run().position(), end);
+        QCOMPARE(bench->console(), present);
     }
 
     // What cannot be shown is said: console text dropped by Clear Console,

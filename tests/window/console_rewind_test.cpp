@@ -143,5 +143,56 @@ TEST(ConsoleRewind, DroppedTextIsRefused) {
     EXPECT_EQ(small.lines()[small.lines().size() - 2], "line 198");
 }
 
+// Going back to a moment whose text is gone (before Clear Console, before
+// the oldest line the budget kept) cuts as far back as text is kept, and
+// going forward again brings back every line the present had, however much
+// text that is.
+TEST(ConsoleRewind, CuttingBackNeverLosesThePresentsText) {
+    ConsoleModel console;
+    console.console_banner();
+    const std::uint64_t base = console.written();
+    console.console_write("before the clear\n");
+    console.console_banner(); // Clear Console
+    console.console_write("after one\nafter two\n");
+    const auto present = console.lines();
+    const std::uint64_t end = console.written();
+    EXPECT_FALSE(console.cut_back_to(base + 3));
+    ConsoleModel cleared;
+    cleared.console_banner();
+    EXPECT_EQ(console.lines(), cleared.lines()); // nothing the moment did not have
+    EXPECT_FALSE(console.cut_back_to(base + 1)); // nothing left to cut
+    ASSERT_TRUE(console.restore_to(end));
+    EXPECT_EQ(console.lines(), present);
+
+    ConsoleModel small(64);
+    small.console_banner();
+    const std::uint64_t start = small.written();
+    for (int i = 0; i < 200; ++i) small.console_write(("line " + std::to_string(i) + "\n").c_str());
+    ASSERT_GT(small.dropped_lines(), 0u);
+    const auto kept = small.lines();
+    const std::uint64_t small_end = small.written();
+    EXPECT_FALSE(small.cut_back_to(start + 2));
+    for (const std::string& line : small.lines()) EXPECT_EQ(line, "");
+    ASSERT_TRUE(small.restore_to(small_end));
+    EXPECT_EQ(small.lines(), kept);
+
+    // Far more text than a cut once kept (32 MB): all of it comes back.
+    ConsoleModel big;
+    big.console_banner();
+    const std::uint64_t big_start = big.written();
+    const std::string line = std::string(47, 'x') + "\n";
+    std::string block;
+    for (int i = 0; i < 1000; ++i) block += line;
+    for (int i = 0; i < 800; ++i) big.console_write(block.c_str());
+    big.console_write("the last line");
+    const std::uint64_t big_end = big.written();
+    const std::size_t big_lines = big.line_count();
+    ASSERT_TRUE(big.truncate_to(big_start + 48));
+    ASSERT_TRUE(big.restore_to(big_end));
+    EXPECT_EQ(big.lines().back(), "the last line");
+    EXPECT_EQ(big.line_count(), big_lines);
+    EXPECT_EQ(big.written(), big_end);
+}
+
 } // namespace
 } // namespace orvale

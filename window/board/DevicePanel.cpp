@@ -101,6 +101,7 @@ DevicePanel::DevicePanel(QWidget* client) {
     make_label(adcPanel_, QStringLiteral("ADC2"), 57, 4);
     adc1Field_ = make_field(adcPanel_, 4, 20, Qt::blue);
     adc2Field_ = make_field(adcPanel_, 49, 20, Qt::blue);
+    adcStartColours_ = adc1Field_->palette();
     for (int channel = 0; channel < 2; ++channel) {
         QLineEdit* field = adcField(channel);
         adcTexts_[channel] = latin1(field->text());
@@ -122,10 +123,11 @@ DevicePanel::DevicePanel(QWidget* client) {
 }
 
 void DevicePanel::showOutputs(unsigned mask) {
+    // As setOutput: the off picture stays visible beneath, so that a later
+    // setOutput(n, false) shows it again.
     for (int n = 1; n <= 4; ++n) {
-        const bool on = (mask & (1u << (n - 1))) != 0;
-        onPictures_[n - 1]->setVisible(on);
-        offPictures_[n - 1]->setVisible(!on);
+        offPictures_[n - 1]->setVisible(true);
+        onPictures_[n - 1]->setVisible((mask & (1u << (n - 1))) != 0);
     }
 }
 
@@ -138,7 +140,19 @@ bool DevicePanel::outputIsOn(int n) const {
     return n >= 1 && n <= 4 && !onPictures_[n - 1]->isHidden();
 }
 
+void DevicePanel::showAdcSelection(int shown) {
+    if (shown >= 0) {
+        selectAdc(shown);
+        return;
+    }
+    // Neither field selected, as the fields start.
+    adc1Field_->setPalette(adcStartColours_);
+    adc2Field_->setPalette(adcStartColours_);
+    adcShown_ = -1;
+}
+
 void DevicePanel::selectAdc(int adc_select) {
+    adcShown_ = adc_select != 0 ? 1 : 0;
     const QColor white(255, 255, 255), blue(0, 0, 255);
     const QColor silver(192, 192, 192), grey(128, 128, 128);
     paint_field(adcField(adc_select), white, blue);

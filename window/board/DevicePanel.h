@@ -6,6 +6,7 @@
 // box and ADC field is mirrored, by its own change signal on the window
 // thread, into state the interpreter thread can read at any moment without
 // waiting for the window.
+#include <QPalette>
 #include <QString>
 
 #include <array>
@@ -32,6 +33,10 @@ public:
     void setOutput(int n, bool on); // lamp 1..4; others are ignored
     bool outputIsOn(int n) const;   // lamp n shows its on picture
     void selectAdc(int adc_select);
+    // The selection the fields show: -1 none yet (as at the start), 0 ADC1,
+    // 1 ADC2; showAdcSelection puts one back (a moment of the past).
+    int adcSelectionShown() const { return adcShown_; }
+    void showAdcSelection(int shown);
     void showDac(int value);
     QString dacText() const;
     void clearRxBit();
@@ -45,6 +50,8 @@ public:
     std::string adcText(int adc_select) const;
 
 private:
+    int adcShown_ = -1;
+    QPalette adcStartColours_;
     friend class DevicePanelProbe; // the widget tests
 
     QFrame* outputsPanel_; // discrete outputs

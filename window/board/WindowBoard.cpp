@@ -51,6 +51,16 @@ std::int64_t WindowBoard::time_at(std::int64_t position) const {
     return it == marks_.begin() ? 0 : std::prev(it)->second;
 }
 
+void WindowBoard::drop_trace_from(std::int64_t position) {
+    if (trace_ == nullptr) return;
+    std::lock_guard lock(marksMutex_);
+    const auto it = std::partition_point(marks_.begin(), marks_.end(),
+                                         [position](const auto& m) { return m.first < position; });
+    if (it == marks_.end()) return;
+    trace_->drop_from(it->second);
+    marks_.erase(it, marks_.end());
+}
+
 int WindowBoard::console_write(const char* text) {
     return console_.console_write(text);
 }

@@ -46,6 +46,9 @@ public:
         replaying_ = std::move(replaying);
     }
     std::int64_t time_at(std::int64_t position) const;
+    // The run's recorded future from statement `position` on was dropped
+    // (a change in the past): its changes leave the trace. Any thread.
+    void drop_trace_from(std::int64_t position);
 
     int console_write(const char* text) override;
     void output_on(int n) override;
