@@ -1,59 +1,62 @@
-// The console: lines of text, a line closed once it holds more than 48
-// characters, line feeds start lines, carriage returns are dropped; the
-// workbench's two banners. The page keeps the last MAX_LINES lines.
-export const WRAP_WIDTH = 48;
-export const MAX_LINES = 10000;
+// The console's view. The lines themselves are the worker's (the core's
+// bounded console, which keeps the newest million lines): the view asks
+// for the lines in view and a margin around them, and lays out only those;
+// the rest of the scroll height is padding. While it shows the last line
+// it follows the output.
+export const LINE_PX = 16; // the console's line height (style.css)
+// Lines laid out above and below the ones in view, so that a small scroll
+// shows text at once (and a short console is laid out whole).
+const MARGIN = 64;
+const PADDING_PX = 2;
 
-export class ConsoleModel {
-  lines: string[] = [];
-  dropped = 0; // lines let go at the top
-  private changed = true;
+export class ConsoleView {
+  private follow = true;
+  private shownFirst = 0;
+  private shownLines = 0;
 
-  write(text: string): void {
-    if (this.lines.length === 0) this.lines.push('');
-    let last = this.lines.length - 1;
-    let line = this.lines[last];
-    for (let i = 0; i < text.length; ++i) {
-      const c = text[i];
-      if (c === '\n') {
-        this.lines[last] = line;
-        this.lines.push('');
-        last = this.lines.length - 1;
-        line = '';
-        continue;
-      }
-      if (c === '\r') continue;
-      line += c;
-      if (line.length > WRAP_WIDTH) {
-        this.lines[last] = line;
-        this.lines.push('');
-        last = this.lines.length - 1;
-        line = '';
-      }
+  constructor(
+    private readonly box: HTMLElement,
+    private readonly note: HTMLElement,
+  ) {
+    box.addEventListener('scroll', () => {
+      this.follow = box.scrollTop + box.clientHeight >= box.scrollHeight - LINE_PX;
+    });
+  }
+
+  private rowsInView(): number {
+    return Math.ceil(this.box.clientHeight / LINE_PX) + 1;
+  }
+
+  // The lines to ask for at the next frame.
+  wanted(): { first: number; rows: number; follow: boolean } {
+    const top = Math.floor(Math.max(0, this.box.scrollTop - PADDING_PX) / LINE_PX);
+    return {
+      first: Math.max(0, top - MARGIN),
+      rows: this.rowsInView() + 2 * MARGIN,
+      follow: this.follow,
+    };
+  }
+
+  // `count` lines kept, `dropped` before them; `lines` the text of lines
+  // from `first` on when they changed.
+  show(count: number, dropped: number, lines?: { first: number; text: string }): void {
+    const noteText = dropped > 0 ? `(${dropped} earlier lines dropped)` : '';
+    if (this.note.textContent !== noteText) {
+      this.note.textContent = noteText;
+      this.note.hidden = dropped === 0;
     }
-    this.lines[last] = line;
-    if (this.lines.length > MAX_LINES) {
-      const cut = this.lines.length - MAX_LINES;
-      this.lines.splice(0, cut);
-      this.dropped += cut;
-    }
-    this.changed = true;
+    if (!lines) return;
+    const shown = lines.text === '' && count === 0 ? 0 : lines.text.split('\n').length;
+    this.shownFirst = lines.first;
+    this.shownLines = shown;
+    this.box.style.paddingTop = `${PADDING_PX + lines.first * LINE_PX}px`;
+    this.box.style.paddingBottom = `${PADDING_PX + Math.max(0, count - lines.first - shown) * LINE_PX}px`;
+    if (this.box.textContent !== lines.text) this.box.textContent = lines.text;
+    if (this.follow) this.box.scrollTop = this.box.scrollHeight;
   }
 
-  startupBanner(interpreterVersion: string): void {
-    this.lines = [...Array(10).fill(''), 'Orvale Ver. ' + interpreterVersion, 'Output console', '', ''];
-    this.changed = true;
-  }
-
-  consoleBanner(): void {
-    this.lines = [...Array(9).fill(''), 'Orvale Console', ''];
-    this.changed = true;
-  }
-
-  // True once after each change: the view redraws only then.
-  takeChanged(): boolean {
-    const c = this.changed;
-    this.changed = false;
-    return c;
+  // The lines laid out now (for the benchmark and the tests).
+  laidOut(): { first: number; lines: number } {
+    return { first: this.shownFirst, lines: this.shownLines };
   }
 }
