@@ -124,8 +124,8 @@ const breakpointGutter = [
   breakpointField,
   gutter({
     class: 'cm-breakpoints',
+    renderEmptyElements: true, // every line can take a click
     markers: (v) => v.state.field(breakpointField),
-    initialSpacer: () => breakpointMarker,
     domEventHandlers: {
       mousedown(v, block) {
         toggleBreakpoint(v.state.doc.lineAt(block.from).number - 1);
@@ -378,6 +378,9 @@ let lastRxCleared = 0;
 let lastLine = -2;
 function showSnapshot(m: Snapshot): void {
   if (m.executed >= ownStateAt) showState(m.state);
+  // Every command sent has been carried out, its continuations too: what
+  // the page shows is where the commands left the run (for the tests).
+  document.body.dataset.settled = m.executed === commandsSent && !m.busy ? '1' : '0';
   const v = m.view;
   if (v) {
     showVariables(v.values, v.cleared);
@@ -465,7 +468,7 @@ const historyBar = {
         this.slider.max = String(m.end);
         this.slider.value = String(m.position);
       }
-      this.text.textContent = `${m.position} / ${m.end}`;
+      this.text.textContent = `statement ${m.position} of ${m.end}`;
     } else {
       this.slider.disabled = true;
       this.text.textContent =

@@ -45,6 +45,7 @@ export type ToWorker =
 export type Snapshot = {
   type: 'snapshot';
   executed: number; // the page's commands carried out so far
+  busy: boolean; // a command's continuation is still to come
   state: number;
   travel: number; // 1 the history can be moved in, 2 a run goes on, 0 neither
   recording: boolean;

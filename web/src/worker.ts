@@ -252,6 +252,7 @@ function snapshot(first: number, rows: number, follow: boolean): Snapshot {
   const out: Snapshot = {
     type: 'snapshot',
     executed,
+    busy: queue.length > 0 || M._web_busy() !== 0,
     state: I[s],
     travel: I[s + 12],
     recording: I[s + 13] === 1,
