@@ -1,7 +1,7 @@
 // The console's view. The lines themselves are the worker's (the core's
 // bounded console, which keeps the newest million lines): the view asks
 // for the lines in view and a margin around them, and lays out only those;
-// the rest of the scroll height is padding. While it shows the last line
+// the rest of the scroll height is two empty blocks above and below them. While it shows the last line
 // it follows the output. The scroll height stands for at most
 // EXTENT_LINES lines (a taller element makes the browser's memory grow at
 // every redraw): past that, the scroll bar's position maps to a line in
@@ -18,11 +18,15 @@ export class ConsoleView {
   private shownFirst = 0;
   private shownLines = 0;
   private count = 0;
+  private readonly above = document.createElement('div');
+  private readonly text = document.createElement('span');
+  private readonly below = document.createElement('div');
 
   constructor(
     private readonly box: HTMLElement,
     private readonly note: HTMLElement,
   ) {
+    box.replaceChildren(this.above, this.text, this.below);
     box.addEventListener('scroll', () => {
       this.follow = box.scrollTop + box.clientHeight >= box.scrollHeight - LINE_PX;
     });
@@ -63,7 +67,7 @@ export class ConsoleView {
     const shown = lines.text === '' && count === 0 ? 0 : lines.text.split('\n').length;
     this.shownFirst = lines.first;
     this.shownLines = shown;
-    // The lines above the ones laid out, as padding.
+    // The lines above the ones laid out, as an empty block.
     const extent = Math.min(count, EXTENT_LINES);
     let above = lines.first;
     if (count > EXTENT_LINES) {
@@ -74,9 +78,9 @@ export class ConsoleView {
       }
       above = Math.max(0, Math.min(above, extent - shown));
     }
-    this.box.style.paddingTop = `${PADDING_PX + above * LINE_PX}px`;
-    this.box.style.paddingBottom = `${PADDING_PX + Math.max(0, extent - above - shown) * LINE_PX}px`;
-    if (this.box.textContent !== lines.text) this.box.textContent = lines.text;
+    this.above.style.height = `${above * LINE_PX}px`;
+    this.below.style.height = `${Math.max(0, extent - above - shown) * LINE_PX}px`;
+    if (this.text.textContent !== lines.text) this.text.textContent = lines.text;
     if (this.follow) this.box.scrollTop = this.box.scrollHeight;
   }
 
