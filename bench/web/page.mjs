@@ -189,6 +189,8 @@ try {
     result(`print: longest frame (${frames.length} frames)`, Math.max(...frames), 'ms', 100);
     result(`print: Stop until "Stopped", median of ${stops.length}`, percentile(stops, 50), 'ms', 200);
     result(`print: Stop until "Stopped", 95th percentile`, percentile(stops, 95), 'ms', 200);
+    const over = frames.filter((f) => f > 100).length;
+    results.push([`print: frames over 100 ms / 99th percentile`, `${over} / ${percentile(frames, 99).toFixed(1)} ms`, '', '']);
     results.push(['print: Stop until "Stopped", worst', `${Math.max(...stops).toFixed(1)} ms`, '', '']);
     results.push(['print: console lines laid out at the end', String(lines), '', dropped ?? '']);
     await page.context().close();
