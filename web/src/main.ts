@@ -381,6 +381,7 @@ function showSnapshot(m: Snapshot): void {
   // Every command sent has been carried out, its continuations too: what
   // the page shows is where the commands left the run (for the tests).
   document.body.dataset.settled = m.executed === commandsSent && !m.busy ? '1' : '0';
+  document.body.dataset.paused = m.paused ? '1' : '0';
   const v = m.view;
   if (v) {
     showVariables(v.values, v.cleared);

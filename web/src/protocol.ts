@@ -47,6 +47,7 @@ export type Snapshot = {
   executed: number; // the page's commands carried out so far
   busy: boolean; // a command's continuation is still to come
   state: number;
+  paused: boolean; // the run waits at a pause
   travel: number; // 1 the history can be moved in, 2 a run goes on, 0 neither
   recording: boolean;
   replaying: boolean;

@@ -254,6 +254,7 @@ function snapshot(first: number, rows: number, follow: boolean): Snapshot {
     executed,
     busy: queue.length > 0 || M._web_busy() !== 0,
     state: I[s],
+    paused: I[s + 19] === 1,
     travel: I[s + 12],
     recording: I[s + 13] === 1,
     replaying: I[s + 14] === 1,

@@ -409,6 +409,7 @@ async function settled(page) {
 async function expectPaused(page) {
   await settled(page);
   await page.waitForFunction(() => document.getElementById('state').textContent === 'Stopped' &&
+    document.body.dataset.paused === '1' &&
     document.getElementById('history-text').textContent.startsWith('statement'), null, WAIT).catch(async (e) => {
     throw new Error(`${e.message}: ${await page.textContent('#state')}, ${await page.textContent('#history-text')}, ${await page.textContent('#notice')}`);
   });
@@ -435,14 +436,15 @@ async function stepThrough(page) {
   const seen = [];
   await press(page, 'F8');
   for (;;) {
-    await settled(page);
-    const state = await page.textContent('#state');
-    if (state === 'Reset') break;
-    if (state === 'Stopped') {
-      await expectPaused(page);
-      seen.push(await views(page));
-      await press(page, 'F8');
-    }
+    // Paused at the next statement, or over (a run that reached its end
+    // shows Reset once the page has answered its end notice).
+    await page.waitForFunction(() => document.body.dataset.settled === '1' &&
+      (document.getElementById('state').textContent === 'Reset' ||
+       (document.getElementById('state').textContent === 'Stopped' && document.body.dataset.paused === '1')), null, WAIT);
+    if ((await page.textContent('#state')) === 'Reset') break;
+    await expectPaused(page);
+    seen.push(await views(page));
+    await press(page, 'F8');
   }
   await expectEnded(page);
   seen.push(await views(page));

@@ -596,6 +596,7 @@ EMSCRIPTEN_KEEPALIVE void web_console_banner() {
 //  changed since the last snapshot, 11 notice revision, 12 history: 1 can travel,
 //  2 a pass runs, 0 neither, 13 recording, 14 replaying, 15 values cleared
 //  since the last snapshot, 16 cut line, 17 animating, 18 futures dropped,
+//  19 the pass waits at a pause,
 //  20..45 the variables; first(), end_position() and position() as doubles
 //  at 48, 50, 52 (8-byte aligned).
 EMSCRIPTEN_KEEPALIVE int* web_snapshot() {
@@ -626,6 +627,7 @@ EMSCRIPTEN_KEEPALIVE int* web_snapshot() {
     s[16] = page->cut_line;
     s[17] = c.targets().animating() ? 1 : 0;
     s[18] = c.history().futures_dropped();
+    s[19] = c.paused() ? 1 : 0;
     for (int i = 0; i < 26; ++i) s[20 + i] = page->values[i];
     auto* d = reinterpret_cast<double*>(s + 48);
     d[0] = static_cast<double>(c.history().first());
