@@ -286,6 +286,9 @@ public:
         timers_.erase(found);
         if (then) then();
     }
+    // The commands' waits of a core that goes: their continuations would
+    // act on it.
+    void drop_timers() { timers_.clear(); }
     // A command's continuation is still to come: later commands wait for it.
     bool busy() {
         if (until_ && (!alive_ || until_())) until_ = nullptr;
@@ -395,6 +398,7 @@ EMSCRIPTEN_KEEPALIVE void web_pass_aborted(int deep) {
     const std::vector<int> breakpoints = core().targets().breakpoint_lines();
     const int adc_select = core().interpreter().adc_select;
     page->pass_returned();
+    page->drop_timers();
     make_core();
     core().interpreter().adc_select = adc_select;
     page->load_program();
