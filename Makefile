@@ -148,11 +148,16 @@ test-web: web build/default/build.ninja
 	  build/default/tests/cli/runner_tests --gtest_filter='Runner.*'
 	cd web && node --test tests/
 
-# The interpreter's in-process time in WebAssembly (under node) against native.
+# The interpreter's in-process time in WebAssembly (under node) against native,
+# then the page under load in headless Chromium with both cores kept busy
+# (bench/web/page.mjs): a lamp loop without DELAY for LAMP_SECONDS (60) with
+# the renderer's peak memory and Stop's latency, an endless PRINT loop with
+# the longest frame and Stop's latency over 20 presses.
 bench-web: web build/default/build.ninja
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target inprocess_bench
 	PIN=$${PIN-1} ./bench/web/run.sh build/default/bench/web/inprocess_bench build/web-wasm/bench.cjs
+	node bench/web/page.mjs build/web
 
 # The workbench under load in the real window (offscreen): the workloads with
 # F9 against orvale-run, the event loop's lateness, Stop's latency, a console

@@ -8,6 +8,13 @@
 namespace orvale {
 
 namespace {
+
+// An array left uninitialised (it is written before it is read), as
+// std::make_unique_for_overwrite makes it; the browser build's library
+// lacks that one.
+template <class T> std::unique_ptr<T[]> uninitialised_array(std::size_t size) {
+    return std::unique_ptr<T[]>(new T[size]);
+}
 constexpr std::size_t NOTHING_CHANGED = std::numeric_limits<std::size_t>::max();
 
 std::uint64_t start_of(std::uint64_t line) {
@@ -57,7 +64,7 @@ void ConsoleModel::clear() {
 void ConsoleModel::add_line() {
     if (text_.count == line_budget_) drop_oldest();
     if (text_.count % drop_block() == 0)
-        text_.index.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(drop_block()));
+        text_.index.push_back(uninitialised_array<std::uint64_t>(drop_block()));
     ++text_.count;
     last_line() = text_end() << 8;
     console_line_ = text_.count - 1;
@@ -90,7 +97,7 @@ void ConsoleModel::append(char c) {
     if (text_.chunks.empty() || text_.used == CHUNK) {
         // The last line always ends the text, so it moves whole into the new
         // chunk: no line straddles two.
-        auto chunk = std::make_unique_for_overwrite<char[]>(CHUNK);
+        auto chunk = uninitialised_array<char>(CHUNK);
         if (length > 0)
             std::memcpy(chunk.get(), text_.chunks.back().get() + (CHUNK - length), length);
         text_.chunks.push_back(std::move(chunk));

@@ -455,17 +455,22 @@ History::Moment Debugger::travel_to(std::int64_t target) {
     if (!moment.ok()) return moment;
     // Values typed at the pause being left belong to that moment.
     history_.discard_queued_stores();
-    end_run(); // the paused pass ends at its pause point, its state untouched
-    if (moment.at_end) {
-        // The run is over, as after END or the error that ended it.
-        interp_.LastError.store(static_cast<ErrorCode>(moment.error));
-        interp_.ErrorLine.store(moment.error_line);
-        interp_.RunState.store(rsReset);
-        return moment;
-    }
-    interp_.LastError.store(ERR_NONE);
-    history_.restore(moment);
-    start_pass(rsStopRequest, true);
+    // The paused pass ends at its pause point, its state untouched; the
+    // moment goes in once it has ended (a host that cannot block ends it
+    // after this command has returned).
+    end_run_then([this, moment] {
+        if (moment.at_end) {
+            // The run is over, as after END or the error that ended it.
+            interp_.LastError.store(static_cast<ErrorCode>(moment.error));
+            interp_.ErrorLine.store(moment.error_line);
+            interp_.RunState.store(rsReset);
+            return;
+        }
+        interp_.LastError.store(ERR_NONE);
+        history_.restore(moment);
+        start_pass(rsStopRequest, true);
+    });
+    if (moment.at_end) return moment;
     // The pass pauses at once; the next command finds it paused.
     host_.wait_until([this] { return paused() && state() == rsStopped; });
     return moment;

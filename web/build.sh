@@ -29,7 +29,9 @@ SCANNER_SOURCES="editor/BasicKeywords.cpp editor/BasicScanner.cpp editor/Workben
   interpreter/int_text.cpp"
 RUNNER_SOURCES="cli/main.cpp cli/options.cpp cli/terminal_host.cpp cli/run_signals.cpp
   cli/file_identity.cpp cli/output_file.cpp web/wasm/node_io.cpp"
-PAGE_HOST_SOURCES="web/wasm/page_host.cpp"
+# The page's worker runs the debugger core around the interpreter.
+PAGE_HOST_SOURCES="web/wasm/page_host.cpp debugger/debugger.cpp debugger/history.cpp
+  debugger/pause_targets.cpp debugger/console_model.cpp"
 TOOLS_SOURCES="web/wasm/page_tools.cpp"
 BENCH_SOURCES="bench/web/inprocess.cpp"
 
@@ -64,8 +66,9 @@ build() { # NAME OUTPUT SOURCES-AND-FLAGS...
 
 if want page; then
 build "interpreter (page worker)" "$tmp/interpreter.mjs" $INTERPRETER_SOURCES $PAGE_HOST_SOURCES \
-    $ASYNC -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web,worker -sEXPORT_NAME=createInterpreter \
-    -sEXPORTED_RUNTIME_METHODS=ccall,HEAPU8,HEAP16,stackSave,stackRestore -sINCOMING_MODULE_JS_API=host,latin1,print,printErr
+    $ASYNC -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=1073741824 \
+    -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web,worker -sEXPORT_NAME=createInterpreter \
+    -sEXPORTED_RUNTIME_METHODS=ccall,HEAPU8,HEAP32,HEAPF64,stackSave,stackRestore -sINCOMING_MODULE_JS_API=host,print,printErr
 
 build "scanner (page)" "$tmp/tools.mjs" $SCANNER_SOURCES $TOOLS_SOURCES \
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web -sEXPORT_NAME=createTools \

@@ -3,15 +3,14 @@
 // and the run states live in the worker (worker.ts); this thread shows what
 // it reports and sends it the commands.
 import { defaultKeymap, history as editHistory, historyKeymap } from '@codemirror/commands';
-import { EditorState, StateEffect, StateField } from '@codemirror/state';
-import { Decoration, type DecorationSet, EditorView, drawSelection, keymap, lineNumbers } from '@codemirror/view';
+import { EditorState, RangeSet, StateEffect, StateField } from '@codemirror/state';
+import { Decoration, type DecorationSet, EditorView, GutterMarker, drawSelection, gutter, keymap, lineNumbers } from '@codemirror/view';
 import createTools from 'orvale-tools';
-import { ConsoleModel } from './console';
+import { ConsoleView } from './console';
 import { basicHighlighter, highlighterTheme, type Tools } from './highlight';
-import { RS, RUN_STATE_TEXT, type FromWorker, type ToWorker } from './protocol';
+import { RS, RUN_STATE_TEXT, type FromWorker, type Snapshot, type ToWorker } from './protocol';
 import { bytesToLatin1, latin1ToBytes, programFromFragment, shareLink } from './share';
 
-const INTERPRETER_VERSION = '1.5A';
 const STORAGE_PROGRAM = 'orvale-simulator.program';
 const STORAGE_NAME = 'orvale-simulator.name';
 
@@ -44,10 +43,19 @@ function messageBox(text: string, buttons: string[], field?: string): Promise<st
 
 // --- the worker ------------------------------------------------------------
 const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+// The messages the worker carries out one after the other as commands.
+const COMMANDS = new Set(['run', 'step', 'stop', 'reset', 'edit', 'load', 'finished', 'runTo', 'animate',
+  'breakpoints', 'stepBack', 'reverseContinue', 'seek']);
+let commandsSent = 0;
 function send(message: ToWorker): void {
+  if (COMMANDS.has(message.type)) ++commandsSent;
   worker.postMessage(message);
 }
 let runState: number = RS.Idle;
+// The page showed a state of its own (Modified at the first key) after
+// this many commands: snapshots from before the worker carried them out
+// do not take it back.
+let ownStateAt = 0;
 
 // --- the editor ------------------------------------------------------------
 const setRunLine = StateEffect.define<number | null>();
@@ -64,6 +72,68 @@ const runLineField = StateField.define<DecorationSet>({
   },
   provide: (f) => EditorView.decorations.from(f),
 });
+
+// Breakpoints: a mark in the gutter (a click there, or Ctrl+B at the
+// caret's line); they move with the text as it is edited.
+class BreakpointMarker extends GutterMarker {
+  toDOM(): Node {
+    const dot = document.createElement('span');
+    dot.className = 'breakpoint';
+    dot.textContent = '\u25cf';
+    return dot;
+  }
+}
+const breakpointMarker = new BreakpointMarker();
+const toggleBreakpointAt = StateEffect.define<number>(); // a line's start
+const breakpointField = StateField.define<RangeSet<GutterMarker>>({
+  create: () => RangeSet.empty,
+  update(set, tr) {
+    set = set.map(tr.changes);
+    for (const e of tr.effects) {
+      if (!e.is(toggleBreakpointAt)) continue;
+      let on = false;
+      set.between(e.value, e.value, () => {
+        on = true;
+      });
+      set = on
+        ? set.update({ filter: (from) => from !== e.value })
+        : set.update({ add: [breakpointMarker.range(e.value)] });
+    }
+    return set;
+  },
+});
+function breakpointLines(state: EditorState): number[] {
+  const lines: number[] = [];
+  const cursor = state.field(breakpointField).iter();
+  for (; cursor.value; cursor.next()) lines.push(state.doc.lineAt(cursor.from).number - 1);
+  return [...new Set(lines)];
+}
+let sentBreakpoints = '';
+function syncBreakpoints(): void {
+  const lines = breakpointLines(view.state);
+  const key = lines.join(',');
+  if (key === sentBreakpoints) return;
+  sentBreakpoints = key;
+  send({ type: 'breakpoints', lines });
+}
+function toggleBreakpoint(line: number): void {
+  view.dispatch({ effects: toggleBreakpointAt.of(view.state.doc.line(line + 1).from) });
+  syncBreakpoints();
+}
+const breakpointGutter = [
+  breakpointField,
+  gutter({
+    class: 'cm-breakpoints',
+    renderEmptyElements: true, // every line can take a click
+    markers: (v) => v.state.field(breakpointField),
+    domEventHandlers: {
+      mousedown(v, block) {
+        toggleBreakpoint(v.state.doc.lineAt(block.from).number - 1);
+        return true;
+      },
+    },
+  }),
+];
 
 let view: EditorView;
 function programText(): string {
@@ -102,21 +172,34 @@ function keepProgram(): void {
 let loading = false;
 function editorKey(): void {
   if (runState !== RS.Modified) {
-    runState = RS.Modified;
-    $('state').textContent = RUN_STATE_TEXT[RS.Modified];
+    showState(RS.Modified);
     send({ type: 'edit' });
+    ownStateAt = commandsSent;
   }
 }
+function showState(state: number): void {
+  runState = state;
+  $('state').textContent = RUN_STATE_TEXT[state] ?? 'Unknown';
+  document.body.dataset.state = RUN_STATE_TEXT[state] ?? 'Unknown';
+}
 
-// --- the console -----------------------------------------------------------
-const consoleModel = new ConsoleModel();
-const consoleView = $<HTMLPreElement>('console');
-function drawConsole(): void {
-  if (consoleModel.takeChanged()) {
-    consoleView.textContent = consoleModel.lines.join('\n');
-    consoleView.scrollTop = consoleView.scrollHeight;
+// --- the status line's notices ---------------------------------------------
+function showNotice(text: string): void {
+  $('notice').textContent = text;
+}
+
+// --- the frames ---------------------------------------------------------------
+// Once per animation frame the page asks the worker what changed since it
+// last drew (one question at a time: a busy worker is not flooded).
+const consoleView = new ConsoleView($<HTMLPreElement>('console'), $('console-note'));
+let asked = false;
+function frame(): void {
+  if (!asked) {
+    asked = true;
+    const want = consoleView.wanted();
+    send({ type: 'frame', first: want.first, rows: want.rows, follow: want.follow });
   }
-  requestAnimationFrame(drawConsole);
+  requestAnimationFrame(frame);
 }
 
 // --- the variables grid -----------------------------------------------------
@@ -139,8 +222,17 @@ function buildGrid(tools: Tools): void {
       gridEditRow = r;
     });
     input.addEventListener('keydown', (e) => {
+      if (e.key === 'Escape') {
+        // The edit is dropped, and Enter stores nothing until the next one.
+        e.preventDefault();
+        input.value = String(shownValues[r]);
+        gridEditText = '';
+        gridEditRow = -1;
+        return;
+      }
       if (e.key !== 'Enter') return;
       e.preventDefault();
+      if (gridEditRow < 0) return;
       commitGridEdit(tools);
     });
     cell.appendChild(input);
@@ -165,13 +257,18 @@ function commitGridEdit(tools: Tools): void {
     void messageBox(bytesToLatin1(tools.HEAPU8.subarray(buffer, end)), ['OK']);
   }
 }
-function showVariables(values: number[]): void {
-  values.forEach((v, i) => (gridCells[i].value = String(v)));
-}
-
-// --- the board --------------------------------------------------------------
-function lamp(n: number, on: boolean): void {
-  $(`lamp${n}`).classList.toggle('on', on);
+// The values shown; a value that differs from the one shown before is
+// marked until the values are shown again, so each pause shows what
+// changed since the last one. A new run drops the marks.
+const shownValues: number[] = Array(26).fill(0);
+function showVariables(values: number[], cleared: boolean): void {
+  const differs = values.some((v, i) => v !== shownValues[i]);
+  values.forEach((v, i) => {
+    const cell = gridCells[i];
+    if (differs || cleared) cell.classList.toggle('changed', !cleared && v !== shownValues[i]);
+    if (document.activeElement !== cell || v !== shownValues[i]) cell.value = String(v);
+    shownValues[i] = v;
+  });
 }
 
 // --- the input dialog ----------------------------------------------------------
@@ -216,7 +313,22 @@ function reset(): void {
   send({ type: 'reset', program: programText() });
 }
 function clearConsole(): void {
-  consoleModel.consoleBanner();
+  send({ type: 'clearConsole' });
+}
+function stepBack(): void {
+  send({ type: 'stepBack' });
+}
+function reverseContinue(): void {
+  send({ type: 'reverseContinue' });
+}
+function cursorLine(): number {
+  return view.state.doc.lineAt(view.state.selection.main.head).number - 1;
+}
+function runToCursor(): void {
+  send({ type: 'runTo', line: cursorLine(), program: programText() });
+}
+function animate(): void {
+  send({ type: 'animate', program: programText() });
 }
 function load(text: string, name: string): void {
   loading = true;
@@ -260,60 +372,111 @@ async function share(): Promise<void> {
 }
 
 // --- messages from the worker -----------------------------------------------
-function fromWorker(m: FromWorker): void {
-  switch (m.type) {
-    case 'state':
-      runState = m.state;
-      $('state').textContent = RUN_STATE_TEXT[m.state] ?? 'Unknown';
-      document.body.dataset.state = RUN_STATE_TEXT[m.state] ?? 'Unknown';
-      if (m.state === RS.Running || m.state === RS.Modified || m.state === RS.Reset)
-        view.dispatch({ effects: setRunLine.of(null) });
-      break;
-    case 'console':
-      consoleModel.write(m.text);
-      break;
-    case 'line': {
-      const line = view.state.doc.line(Math.min(m.line + 1, view.state.doc.lines));
-      view.dispatch({
-        selection: { anchor: line.from, head: line.to },
-        effects: [setRunLine.of(m.line), EditorView.scrollIntoView(line.from, { y: 'center' })],
-      });
-      break;
+let replayNoticeShown = false;
+let futuresDropped = 0;
+let lastRxCleared = 0;
+let lastLine = -2;
+function showSnapshot(m: Snapshot): void {
+  if (m.executed >= ownStateAt) showState(m.state);
+  // Every command sent has been carried out, its continuations too: what
+  // the page shows is where the commands left the run (for the tests).
+  document.body.dataset.settled = m.executed === commandsSent && !m.busy ? '1' : '0';
+  document.body.dataset.paused = m.paused ? '1' : '0';
+  const v = m.view;
+  if (v) {
+    showVariables(v.values, v.cleared);
+    $('error').textContent = v.error;
+    if (v.line !== lastLine) {
+      lastLine = v.line;
+      if (v.line < 0) view.dispatch({ effects: setRunLine.of(null) });
+      else {
+        const line = view.state.doc.line(Math.min(v.line + 1, view.state.doc.lines));
+        view.dispatch({
+          selection: { anchor: line.from, head: line.to },
+          effects: [setRunLine.of(v.line), EditorView.scrollIntoView(line.from, { y: 'center' })],
+        });
+      }
     }
-    case 'variables':
-      showVariables(m.values);
-      break;
-    case 'lamp':
-      lamp(m.n, m.on);
-      break;
-    case 'selectAdc':
-      $('adc1').classList.toggle('selected', !m.adc2);
-      $('adc2').classList.toggle('selected', m.adc2);
+  }
+  if (m.state === RS.Running && lastLine >= 0) {
+    lastLine = -1;
+    view.dispatch({ effects: setRunLine.of(null) });
+  }
+  const b = m.board;
+  if (b) {
+    for (let n = 1; n <= 4; ++n) $(`lamp${n}`).classList.toggle('on', (b.lamps & (1 << (n - 1))) !== 0);
+    $<HTMLInputElement>('dac').value = String(b.dac).padStart(5, ' ');
+    if (b.adcSelect >= 0) {
+      $('adc1').classList.toggle('selected', b.adcSelect === 0);
+      $('adc2').classList.toggle('selected', b.adcSelect === 1);
       $('adc1').classList.add('chosen');
       $('adc2').classList.add('chosen');
-      break;
-    case 'adcText':
-      $<HTMLInputElement>(m.adc2 ? 'adc2' : 'adc1').value = m.text;
-      break;
-    case 'dac':
-      $<HTMLInputElement>('dac').value = String(m.value).padStart(5, ' ');
-      break;
-    case 'rxCleared':
+    }
+    for (const [i, id] of [[0, 'adc1'], [1, 'adc2']] as const) {
+      const field = $<HTMLInputElement>(id);
+      if (document.activeElement !== field && field.value !== b.adc[i]) field.value = b.adc[i];
+    }
+    if (b.rxCleared !== lastRxCleared) {
+      lastRxCleared = b.rxCleared;
       $<HTMLInputElement>('rx').checked = false;
+    }
+  }
+  if (m.notice !== undefined) showNotice(m.notice);
+  // The replayed past, and a change made in it, said in the status line.
+  if (m.replaying !== replayNoticeShown) {
+    replayNoticeShown = m.replaying;
+    if (m.replaying) showNotice('In the past: recorded values are replayed up to the present');
+    else if ($('notice').textContent!.startsWith('In the past:')) showNotice('');
+  }
+  if (m.futuresDropped !== futuresDropped) {
+    futuresDropped = m.futuresDropped;
+    replayNoticeShown = false;
+    showNotice('Changed in the past: the recorded future was dropped, now live');
+  }
+  historyBar.show(m);
+  consoleView.show(m.consoleCount, m.consoleDropped, m.console);
+}
+
+function fromWorker(m: FromWorker): void {
+  switch (m.type) {
+    case 'snapshot':
+      asked = false;
+      showSnapshot(m);
       break;
     case 'inputRequest':
       showInputDialog(m.kind);
       break;
-    case 'error':
-      $('error').textContent = m.text;
-      break;
     case 'finished':
-      send({ type: 'reload', program: programText() });
+      send({ type: 'finished', run: m.run, program: programText() });
       break;
     case 'ready':
       break;
   }
 }
+
+// --- the history bar ------------------------------------------------------------
+// A slider over the recorded statements of a run that stands still; moving
+// it moves the run there.
+const historyBar = {
+  slider: $<HTMLInputElement>('history'),
+  text: $('history-text'),
+  dragging: false,
+  show(m: Snapshot): void {
+    if (m.travel === 1) {
+      this.slider.disabled = false;
+      if (!this.dragging) {
+        this.slider.min = String(m.first);
+        this.slider.max = String(m.end);
+        this.slider.value = String(m.position);
+      }
+      this.text.textContent = `statement ${m.position} of ${m.end}`;
+    } else {
+      this.slider.disabled = true;
+      this.text.textContent =
+        m.travel === 2 ? 'running: pause to move in the history' : m.recording ? 'no recorded run' : 'recording is off';
+    }
+  },
+};
 
 // A link that carries a program: it replaces the editor's program, after
 // asking when the browser keeps another one. Returns whether it was taken.
@@ -347,6 +510,7 @@ async function start(): Promise<void> {
     state: EditorState.create({
       doc: '',
       extensions: [
+        breakpointGutter,
         lineNumbers(),
         editHistory(),
         drawSelection(),
@@ -362,6 +526,7 @@ async function start(): Promise<void> {
         EditorView.updateListener.of((u) => {
           if (!u.docChanged) return;
           keepProgram();
+          syncBreakpoints(); // marks on lines that went or moved
           if (!loading) editorKey();
         }),
       ],
@@ -369,8 +534,7 @@ async function start(): Promise<void> {
   });
 
   buildGrid(tools);
-  consoleModel.startupBanner(INTERPRETER_VERSION);
-  requestAnimationFrame(drawConsole);
+  requestAnimationFrame(frame);
   worker.onmessage = (e: MessageEvent<FromWorker>) => fromWorker(e.data);
 
   // Window-wide keys, the editor included.
@@ -394,9 +558,22 @@ async function start(): Promise<void> {
         return;
       }
       if (inputKind === 'line') return;
-      const commands: Record<string, () => void> = { F9: run, F8: step, F4: reset, F2: stop };
-      const command = commands[e.key];
-      if (command && !e.ctrlKey && !e.altKey && !e.shiftKey) {
+      // The workbench's keys.
+      const plain: Record<string, () => void> = { F9: run, F8: step, F4: reset, F2: stop };
+      const shifted: Record<string, () => void> = { F8: stepBack, F9: reverseContinue };
+      const control: Record<string, () => void> = {
+        F8: runToCursor,
+        F9: animate,
+        b: () => toggleBreakpoint(cursorLine()),
+        B: () => toggleBreakpoint(cursorLine()),
+      };
+      let command: (() => void) | undefined;
+      if (!e.altKey && !e.metaKey) {
+        if (e.ctrlKey && !e.shiftKey) command = control[e.key];
+        else if (e.shiftKey && !e.ctrlKey) command = shifted[e.key];
+        else if (!e.ctrlKey && !e.shiftKey) command = plain[e.key];
+      }
+      if (command) {
         e.preventDefault();
         e.stopPropagation();
         command();
@@ -413,6 +590,13 @@ async function start(): Promise<void> {
   $('b-stop').onclick = stop;
   $('b-clear').onclick = clearConsole;
   $('b-share').onclick = () => void share();
+  $('b-back').onclick = stepBack;
+  $('b-reverse').onclick = reverseContinue;
+  historyBar.slider.addEventListener('pointerdown', () => (historyBar.dragging = true));
+  historyBar.slider.addEventListener('change', () => {
+    historyBar.dragging = false;
+    send({ type: 'seek', position: Number(historyBar.slider.value) });
+  });
   $<HTMLInputElement>('open-file').onchange = (e) => void fileChosen(e.target as HTMLInputElement);
   $('input-accept').onclick = acceptLine;
   $('input-cancel').onclick = () => {

@@ -23,25 +23,50 @@ export type ToWorker =
   | { type: 'reset'; program: string }
   | { type: 'edit' }
   | { type: 'load'; program: string }
-  | { type: 'reload'; program: string }
+  // The answer to the worker's 'finished': the editor's text, saved and loaded again.
+  | { type: 'finished'; run: number; program: string }
+  | { type: 'runTo'; line: number; program: string }
+  | { type: 'animate'; program: string }
+  | { type: 'breakpoints'; lines: number[] }
+  | { type: 'stepBack' }
+  | { type: 'reverseContinue' }
+  | { type: 'seek'; position: number }
   | { type: 'setVariable'; index: number; value: number }
   | { type: 'input'; n: number; on: boolean }
   | { type: 'adc'; adc2: boolean; text: string }
   | { type: 'lineReply'; text: string | null }
-  | { type: 'keyReply'; key: number };
+  | { type: 'keyReply'; key: number }
+  | { type: 'clearConsole' }
+  // What changed since the last frame: the console lines from `first` (or
+  // the last ones, when `follow`), `rows` of them.
+  | { type: 'frame'; first: number; rows: number; follow: boolean };
+
+// What changed since the page last drew; the parts that did not change are left out.
+export type Snapshot = {
+  type: 'snapshot';
+  executed: number; // the page's commands carried out so far
+  busy: boolean; // a command's continuation is still to come
+  state: number;
+  paused: boolean; // the run waits at a pause
+  travel: number; // 1 the history can be moved in, 2 a run goes on, 0 neither
+  recording: boolean;
+  replaying: boolean;
+  animating: boolean;
+  futuresDropped: number;
+  first: number; // the history's recorded statements first .. end, and where the run stands
+  end: number;
+  position: number;
+  consoleCount: number; // the console's lines kept
+  consoleDropped: number; // lines dropped before them
+  view?: { line: number; values: number[]; cleared: boolean; cutLine: number; error: string };
+  board?: { lamps: number; dac: number; adcSelect: number; rxCleared: number; adc: [string, string] };
+  notice?: string;
+  console?: { first: number; text: string };
+};
 
 // Worker -> page.
 export type FromWorker =
   | { type: 'ready' }
-  | { type: 'state'; state: number }
-  | { type: 'console'; text: string }
-  | { type: 'line'; line: number }
-  | { type: 'variables'; values: number[] }
-  | { type: 'lamp'; n: number; on: boolean }
-  | { type: 'selectAdc'; adc2: boolean }
-  | { type: 'adcText'; adc2: boolean; text: string }
-  | { type: 'dac'; value: number }
-  | { type: 'rxCleared' }
+  | Snapshot
   | { type: 'inputRequest'; kind: 'line' | 'key' }
-  | { type: 'error'; text: string }
-  | { type: 'finished' };
+  | { type: 'finished'; run: number };

@@ -1,16 +1,15 @@
-// The page's worker: it holds the interpreter (WebAssembly, with the
-// operations that wait made asynchronous) and the run states. Commands come
-// from the page as messages; the interpreter's calls go back as messages.
-//
-// The run states and commands are the workbench's (Idle, Reset, Running,
-// Stopped, the three requests, Modified): Run, Step, Stop, Reset, the first
-// editor key, Open and the end of a run move between them as in the desktop
-// workbench. Being single-threaded, the worker needs no locks: the
-// interpreter runs between two of its own suspensions, and the commands are
-// handled only while it is suspended (every few milliseconds in a flat-out
-// loop, in a pause, in an input wait or in a DELAY).
+// The page's worker: it holds the debugger core with the interpreter
+// (WebAssembly, web/wasm/page_host.cpp), the board and the console. The run
+// states and every run command are the core's; this file only carries the
+// messages between the page and the core:
+// - commands go to the core one after the other; one that left a
+//   continuation (Stop's grace, the end of a pass before a reload) holds the
+//   next ones back until it has run, as the workbench's window thread does;
+// - the page asks, once per frame, what changed since it last drew: the
+//   worker answers with one snapshot (the state, the board and the grid when
+//   they changed, the console lines in view), never a message per statement.
 import createInterpreter from 'orvale-interpreter';
-import { RS, type FromWorker, type ToWorker } from './protocol';
+import type { FromWorker, Snapshot, ToWorker } from './protocol';
 
 declare const self: DedicatedWorkerGlobalScope;
 
@@ -18,252 +17,39 @@ type Module = any;
 let M: Module;
 
 function post(message: FromWorker): void {
-  if (message.type !== 'console') flushConsole();
   self.postMessage(message);
 }
 
-// Console text is gathered and handed over in pieces: at every suspension,
-// before any other message, and when it grows large.
-let consoleText = '';
-function flushConsole(): void {
-  if (consoleText.length === 0) return;
-  const text = consoleText;
-  consoleText = '';
-  self.postMessage({ type: 'console', text } satisfies FromWorker);
+function latin1(pointer: number, length: number): string {
+  let s = '';
+  for (let i = 0; i < length; i += 8192)
+    s += String.fromCharCode.apply(null, Array.from(M.HEAPU8.subarray(pointer + i, pointer + Math.min(length, i + 8192))) as number[]);
+  return s;
+}
+// A text the core handed over (web_text_length() bytes at `pointer`).
+function handed(pointer: number): string {
+  return latin1(pointer, M._web_text_length());
 }
 
-// --- the run state ---------------------------------------------------------
-function state(): number {
-  return M._web_run_state();
-}
-let shownState = -1;
-function setState(s: number): void {
-  M._web_set_run_state(s);
-  announceState();
-}
-function announceState(): void {
-  const s = state();
-  if (s !== shownState) {
-    shownState = s;
-    post({ type: 'state', state: s });
-  }
-}
-
-// The live run (at most one): settles when run_program has returned.
-let live: Promise<void> | null = null;
-// Set while the run waits in a pause, an input or a DELAY.
-let resumePaused: (() => void) | null = null;
-let answerInput: ((value: string | number | null) => void) | null = null;
-let endDelay: (() => void) | null = null;
-// What the page has loaded: the next reload and the runs use it.
-let loaded = '';
-
-function latin1Bytes(text: string): Uint8Array {
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) {
+// Text into the scratch buffer as Latin-1 (other characters become '?');
+// returns its length.
+function toScratch(text: string, limit: number): number {
+  const n = Math.min(text.length, limit);
+  const at = M._web_scratch();
+  for (let i = 0; i < n; ++i) {
     const c = text.charCodeAt(i);
-    bytes[i] = c < 256 ? c : 63; // '?'
+    M.HEAPU8[at + i] = c < 256 ? c : 63;
   }
-  return bytes;
+  return n;
+}
+// The scratch buffer holds the 9999 characters that run and room to spare:
+// the rest of a longer text only tells where it is cut.
+const TEXT_LIMIT = 9999 + 4096;
+function editorText(program: string): void {
+  M._web_editor_text(toScratch(program, TEXT_LIMIT));
 }
 
-function load(program: string): void {
-  loaded = program;
-  const bytes = latin1Bytes(program).subarray(0, 9999 + 16);
-  M.HEAPU8.set(bytes, M._web_scratch());
-  M._web_load(bytes.length);
-}
-
-function wakeRun(): void {
-  // Whatever the run waits for: a pause goes on and looks at the state; a
-  // DELAY ends early when the run is to end.
-  if (resumePaused) {
-    const r = resumePaused;
-    resumePaused = null;
-    r();
-  }
-  const s = state();
-  if (endDelay && (s === RS.ResetRequest || s === RS.Modified)) {
-    const e = endDelay;
-    endDelay = null;
-    e();
-  }
-}
-
-function startRun(first: number): void {
-  setState(first);
-  const stackTop = M.stackSave();
-  let run: Promise<void>;
-  try {
-    run = Promise.resolve(M.ccall('web_run', null, [], [], { async: true }));
-  } catch (error) {
-    run = Promise.reject(error);
-  }
-  live = run
-    .catch((error: unknown) => aborted(error, stackTop))
-    .finally(() => {
-      live = null;
-      resumePaused = null;
-      endDelay = null;
-      announceState();
-    });
-}
-
-// The engine ended the run (its own call stack was exhausted: an expression
-// nested deeper than this browser's stack holds). WebAssembly checks the
-// stack before it writes, so memory is sound; the interpreter object is
-// made afresh, the program loaded again, and the run ends with the error
-// shown in the status line.
-function aborted(error: unknown, stackTop: number): void {
-  const line = M._web_current_line() + 1;
-  M.stackRestore(stackTop);
-  M._web_renew();
-  load(loaded);
-  const deep = error instanceof RangeError;
-  post({
-    type: 'error',
-    text: deep ? `ERROR: Expression nested too deeply for this browser in line ${line}` : `ERROR: ${String(error)} in line ${line}`,
-  });
-  setState(RS.Reset);
-}
-
-// Ends the live run, if any: asks for the end and waits for it.
-async function endRun(request: number): Promise<void> {
-  if (!live) return;
-  setState(request);
-  wakeRun();
-  if (answerInput) {
-    const a = answerInput;
-    answerInput = null;
-    a(null);
-  }
-  await live;
-}
-
-function clearError(): void {
-  M._web_clear_error();
-  post({ type: 'error', text: '' });
-}
-
-// Run and Step: the same steps with a different state to run in.
-async function runOrStep(runIn: number, program: string): Promise<void> {
-  clearError();
-  if (state() === RS.Modified) {
-    await endRun(RS.Modified);
-    load(program);
-    setState(RS.Reset);
-  }
-  const s = state();
-  if (s === RS.Reset) {
-    startRun(runIn);
-  } else if (s === RS.Stopped) {
-    if (live) {
-      setState(runIn);
-      wakeRun();
-    } else {
-      // Stopped with no paused run (Stop had to end it): a fresh run of
-      // what is loaded.
-      load(loaded);
-      startRun(runIn);
-    }
-  }
-}
-
-let stopTimer: ReturnType<typeof setTimeout> | null = null;
-function stop(): void {
-  if (state() !== RS.Running) return;
-  setState(RS.StopRequest);
-  wakeRun();
-  // A run that has not paused within half a second (inside a long DELAY,
-  // say) is ended instead.
-  if (stopTimer) clearTimeout(stopTimer);
-  stopTimer = setTimeout(() => {
-    stopTimer = null;
-    if (M._web_exchange_run_state(RS.StopRequest, RS.ResetRequest) === RS.StopRequest) {
-      announceState();
-      wakeRun();
-    }
-  }, 500);
-}
-
-async function reset(program: string): Promise<void> {
-  const s = state();
-  if (s !== RS.Stopped && s !== RS.Modified) return;
-  await endRun(RS.ResetRequest);
-  load(program);
-  setState(RS.Reset);
-}
-
-async function edit(): Promise<void> {
-  if (state() === RS.Modified) return;
-  clearError();
-  setState(RS.Modified);
-  wakeRun();
-}
-
-async function open(program: string): Promise<void> {
-  clearError();
-  await endRun(RS.ResetRequest);
-  load(program);
-  setState(RS.Reset);
-}
-
-// The page's answer to the end of a program: the editor's text is loaded
-// again and the program can run again (Reset), unless a command came first.
-async function reload(program: string): Promise<void> {
-  if (live) await live;
-  if (state() !== RS.Idle) return;
-  load(program);
-  setState(RS.Reset);
-}
-
-// Commands are handled one after the other; board changes and input
-// answers at once (they never wait).
-let queue: Promise<void> = Promise.resolve();
-function handle(m: ToWorker): void {
-  switch (m.type) {
-    case 'setVariable':
-      M._web_set_variable(m.index, m.value);
-      return;
-    case 'input':
-      M._web_set_input(m.n, m.on ? 1 : 0);
-      return;
-    case 'adc': {
-      const bytes = latin1Bytes(m.text).subarray(0, 4096);
-      M.HEAPU8.set(bytes, M._web_scratch());
-      M._web_set_adc(m.adc2 ? 1 : 0, bytes.length);
-      return;
-    }
-    case 'lineReply':
-    case 'keyReply':
-      if (answerInput) {
-        const a = answerInput;
-        answerInput = null;
-        a(m.type === 'lineReply' ? m.text : m.key);
-      }
-      return;
-    case 'stop':
-      stop();
-      return;
-  }
-  queue = queue.then(async () => {
-    switch (m.type) {
-      case 'run':
-        return runOrStep(RS.Running, m.program);
-      case 'step':
-        return runOrStep(RS.StepRequest, m.program);
-      case 'reset':
-        return reset(m.program);
-      case 'edit':
-        return edit();
-      case 'load':
-        return open(m.program);
-      case 'reload':
-        return reload(m.program);
-    }
-  });
-}
-
+// --- the pass -----------------------------------------------------------------
 // A macrotask without the clamping of nested timers: a run that yields
 // every few milliseconds loses no time waiting.
 const channel = new MessageChannel();
@@ -279,94 +65,276 @@ function nextTask(): Promise<void> {
   });
 }
 
-function latin1(pointer: number, length: number): string {
-  let s = '';
-  for (let i = 0; i < length; i += 8192)
-    s += String.fromCharCode.apply(null, Array.from(M.HEAPU8.subarray(pointer + i, pointer + Math.min(length, i + 8192))));
-  return s;
+function startPass(): void {
+  // From the event loop, not inside the command that started it: only one
+  // call can be suspended, and the command's call must have returned.
+  void nextTask().then(() => {
+    const stackTop = M.stackSave();
+    let pass: Promise<void>;
+    try {
+      pass = Promise.resolve(M.ccall('web_pass', null, [], [], { async: true }));
+    } catch (error) {
+      pass = Promise.reject(error);
+    }
+    pass
+      .then(
+        () => M._web_pass_returned(),
+        (error: unknown) => {
+          // The engine ended the call (its call stack was exhausted): the
+          // core is made afresh and the error shown.
+          M.stackRestore(stackTop);
+          M._web_pass_aborted(error instanceof RangeError ? 1 : 0);
+        },
+      )
+      .finally(pump);
+  });
 }
 
+// The pass's one wait (a pause, an input, DELAY, slow motion): it settles on
+// a wake or after its time, and the core looks at its condition again.
+let waiter: (() => void) | null = null;
+let waitTimer: ReturnType<typeof setTimeout> | null = null;
+function wake(): void {
+  if (waitTimer) clearTimeout(waitTimer);
+  waitTimer = null;
+  const w = waiter;
+  waiter = null;
+  if (w) w();
+}
+
+let inputKind: 'line' | 'key' = 'line';
 const host = {
-  console(text: string) {
-    consoleText += text;
-    if (consoleText.length > 1 << 16) flushConsole();
+  startPass,
+  after(id: number, ms: number) {
+    setTimeout(() => {
+      M._web_continue(id);
+      pump();
+    }, ms);
   },
-  showLine(line: number) {
-    post({ type: 'line', line });
+  notice(kind: number, run: number) {
+    // Taken from the event loop, as the workbench takes its posted notices.
+    setTimeout(() => takeNotice(kind, run), 0);
   },
-  showVariables(values: Int16Array, _clear: number) {
-    post({ type: 'variables', values: Array.from(values) });
-  },
-  lamp(n: number, on: number) {
-    post({ type: 'lamp', n, on: on !== 0 });
-  },
-  selectAdc(adc2: number) {
-    post({ type: 'selectAdc', adc2: adc2 !== 0 });
-  },
-  adcTrimmed(adc2: number, text: string) {
-    post({ type: 'adcText', adc2: adc2 !== 0, text });
-  },
-  dac(value: number) {
-    post({ type: 'dac', value });
-  },
-  rxCleared() {
-    post({ type: 'rxCleared' });
-  },
-  paused(_line: number) {
-    announceState();
-  },
-  finished() {
-    // The end of the program: Idle, then the page's reload makes it Reset.
-    setState(RS.Idle);
-    post({ type: 'finished' });
-  },
-  error(code: number, line: number) {
-    const p = M._web_error_text(code, line);
-    post({ type: 'error', text: latin1(p, M.HEAPU8.indexOf(0, p) - p) });
-    // The error is shown: the program can run again.
-    setState(RS.Reset);
-  },
-  async yieldNow() {
-    flushConsole();
-    announceState();
-    await nextTask();
-  },
-  waitResume(): Promise<void> {
-    flushConsole();
+  wake,
+  wait(ms: number): Promise<void> {
     return new Promise((resolve) => {
-      resumePaused = resolve;
+      waiter = resolve;
+      if (ms >= 0) waitTimer = setTimeout(wake, ms);
     });
   },
-  lineInput(): Promise<string | null> {
-    if (state() === RS.ResetRequest || state() === RS.Modified) return Promise.resolve(null);
-    post({ type: 'inputRequest', kind: 'line' });
-    return new Promise((resolve) => {
-      answerInput = (v) => resolve(v === null ? null : String(v));
-    });
-  },
-  keyInput(): Promise<number> {
-    if (state() === RS.ResetRequest || state() === RS.Modified) return Promise.resolve(-1);
-    post({ type: 'inputRequest', kind: 'key' });
-    return new Promise((resolve) => {
-      answerInput = (v) => resolve(v === null ? -1 : Number(v));
-    });
-  },
-  delay(ms: number): Promise<void> {
-    flushConsole();
-    const s = state();
-    if (s === RS.ResetRequest || s === RS.Modified) return Promise.resolve();
-    return new Promise((resolve) => {
-      const timer = setTimeout(() => {
-        endDelay = null;
-        resolve();
-      }, ms);
-      endDelay = () => {
-        clearTimeout(timer);
-        resolve();
-      };
-    });
+  yieldNow(): Promise<void> {
+    return nextTask();
   },
 };
+
+const LINE_INPUT = 0, FINISHED = 1, FAILED = 2, KEY_INPUT = 3;
+function takeNotice(kind: number, run: number): void {
+  if (!M._web_accepts(run)) return;
+  if (kind === LINE_INPUT || kind === KEY_INPUT) {
+    inputKind = kind === LINE_INPUT ? 'line' : 'key';
+    if (M._web_end_requested()) {
+      // The run is to end: nothing to ask; it ends at its next pause point.
+      M._web_answer(toScratch('0', 1), 0);
+      return;
+    }
+    post({ type: 'inputRequest', kind: inputKind });
+  } else if (kind === FINISHED) {
+    // The page sends the editor's text back: the end of a run saves it and
+    // loads it again.
+    post({ type: 'finished', run });
+  } else if (kind === FAILED) {
+    command({ type: 'failed', run });
+  }
+}
+
+// --- the commands -------------------------------------------------------------
+type Command = ToWorker | { type: 'failed'; run: number } | { type: 'disarm' };
+const queue: Command[] = [];
+let pumpTimer: ReturnType<typeof setInterval> | null = null;
+function command(c: Command): void {
+  queue.push(c);
+  pump();
+}
+let executed = 0; // commands carried out, for the page to tell stale snapshots
+function pump(): void {
+  while (queue.length > 0 && !M._web_busy()) {
+    const c = queue.shift()!;
+    execute(c);
+    if (c.type !== 'failed' && c.type !== 'disarm') ++executed;
+  }
+  // A continuation still to come (a timer, the end of the pass, a travel's
+  // pass reaching its pause): looked at again shortly.
+  if (queue.length > 0 && !pumpTimer) pumpTimer = setInterval(pump, 4);
+  else if (queue.length === 0 && pumpTimer) {
+    clearInterval(pumpTimer);
+    pumpTimer = null;
+  }
+}
+
+const RUN = 0, STEP = 1, STOP = 2, RESET = 3, EDIT = 4;
+// Run to cursor and slow motion: a target armed for a Run that started no
+// run (or one that is not running) is dropped, or a later plain Run would
+// honour it.
+let armed: 'runTo' | 'animate' | null = null;
+function execute(c: Command): void {
+  switch (c.type) {
+    case 'run':
+      editorText(c.program);
+      M._web_command(RUN);
+      return;
+    case 'step':
+      editorText(c.program);
+      M._web_command(STEP);
+      return;
+    case 'stop':
+      M._web_command(STOP);
+      return;
+    case 'reset':
+      editorText(c.program);
+      M._web_command(RESET);
+      return;
+    case 'edit':
+      M._web_command(EDIT);
+      return;
+    case 'load':
+      M._web_open(toScratch(c.program, TEXT_LIMIT));
+      return;
+    case 'finished':
+      editorText(c.program);
+      M._web_run_finished(c.run);
+      return;
+    case 'failed':
+      M._web_run_failed(c.run);
+      return;
+    case 'runTo':
+    case 'animate':
+      editorText(c.program);
+      if (c.type === 'runTo') M._web_run_to(c.line);
+      else M._web_animate(1);
+      armed = c.type;
+      M._web_command(RUN);
+      queue.unshift({ type: 'disarm' }); // once the Run's continuations have run
+      return;
+    case 'disarm': {
+      const snapshot = M._web_snapshot() >> 2;
+      const running = M.HEAP32[snapshot] === 2 && M.HEAP32[snapshot + 12] === 2;
+      if (!running) {
+        if (armed === 'runTo') M._web_run_to(-1);
+        else if (armed === 'animate') M._web_animate(0);
+      }
+      armed = null;
+      return;
+    }
+    case 'breakpoints':
+      M._web_clear_breakpoints();
+      for (const line of c.lines) M._web_set_breakpoint(line, 1);
+      return;
+    case 'stepBack':
+      M._web_travel(0, 0);
+      return;
+    case 'reverseContinue':
+      M._web_travel(1, 0);
+      return;
+    case 'seek':
+      M._web_travel(2, c.position);
+      return;
+    default:
+      return;
+  }
+}
+
+// --- what the page draws ------------------------------------------------------
+const shown = { view: -1, board: -1, notice: 0, first: -1, count: -1, lines: -1 };
+function snapshot(first: number, rows: number, follow: boolean): Snapshot {
+  const s = M._web_snapshot() >> 2;
+  const I = M.HEAP32;
+  const D = M.HEAPF64;
+  const out: Snapshot = {
+    type: 'snapshot',
+    executed,
+    busy: queue.length > 0 || M._web_busy() !== 0,
+    state: I[s],
+    paused: I[s + 19] === 1,
+    travel: I[s + 12],
+    recording: I[s + 13] === 1,
+    replaying: I[s + 14] === 1,
+    animating: I[s + 17] === 1,
+    futuresDropped: I[s + 18],
+    first: D[(s + 48) >> 1],
+    end: D[(s + 50) >> 1],
+    position: D[(s + 52) >> 1],
+    consoleCount: I[s + 8],
+    consoleDropped: I[s + 9],
+  };
+  if (I[s + 1] !== shown.view) {
+    shown.view = I[s + 1];
+    out.view = {
+      line: I[s + 3],
+      values: Array.from(I.subarray(s + 20, s + 46)),
+      cleared: I[s + 15] === 1,
+      cutLine: I[s + 16],
+      error: handed(M._web_error_text()),
+    };
+  }
+  if (I[s + 2] !== shown.board) {
+    shown.board = I[s + 2];
+    out.board = {
+      lamps: I[s + 4],
+      dac: I[s + 5],
+      adcSelect: I[s + 6],
+      rxCleared: I[s + 7],
+      adc: [handed(M._web_adc_text(0)), handed(M._web_adc_text(1))],
+    };
+  }
+  if (I[s + 11] !== shown.notice) {
+    shown.notice = I[s + 11];
+    out.notice = handed(M._web_notice());
+  }
+  // The console lines in view (and a margin), only when they changed.
+  const count = I[s + 8];
+  if (follow) first = Math.max(0, count - rows);
+  first = Math.max(0, Math.min(first, count));
+  const changed = I[s + 10] === 1;
+  if (changed || first !== shown.first || rows !== shown.count || count !== shown.lines) {
+    shown.first = first;
+    shown.count = rows;
+    shown.lines = count;
+    out.console = { first, text: handed(M._web_console_lines(first, rows)) };
+  }
+  return out;
+}
+
+function handle(m: ToWorker): void {
+  switch (m.type) {
+    case 'frame':
+      post(snapshot(m.first, m.rows, m.follow));
+      return;
+    case 'input':
+      M._web_set_input(m.n, m.on ? 1 : 0);
+      return;
+    case 'adc':
+      M._web_set_adc(m.adc2 ? 1 : 0, toScratch(m.text, 4096));
+      return;
+    case 'setVariable':
+      M._web_set_variable(m.index, m.value);
+      return;
+    case 'lineReply':
+      M._web_answer(m.text === null ? -1 : toScratch(m.text, 79), 1);
+      return;
+    case 'keyReply':
+      if (m.key < 0) M._web_answer(-1, 0);
+      else {
+        M.HEAPU8[M._web_scratch()] = m.key & 255;
+        M._web_answer(1, 0);
+      }
+      return;
+    case 'clearConsole':
+      M._web_console_banner();
+      return;
+    default:
+      command(m);
+  }
+}
 
 const pending: ToWorker[] = [];
 self.onmessage = (e: MessageEvent<ToWorker>) => {
@@ -374,10 +342,9 @@ self.onmessage = (e: MessageEvent<ToWorker>) => {
   else pending.push(e.data);
 };
 
-createInterpreter({ host, latin1: (p: number, n: number) => latin1(p, n) }).then((module: Module) => {
+createInterpreter({ host }).then((module: Module) => {
   M = module;
   M._web_init();
-  announceState();
   post({ type: 'ready' });
   for (const m of pending.splice(0)) handle(m);
 });

@@ -279,4 +279,183 @@ describe('the workbench page', () => {
     for await (const c of stream) chunks.push(c);
     assert.equal(Buffer.concat(chunks).toString('latin1'), text);
   });
+
+  // --- going back in time: the same programs and moments as the
+  // workbench's history tests (tests/runcontrol/history_ui_test.cpp) ---
+
+  test('Step back retraces the run, and F8 goes forward over the same moments', async () => {
+    const page = await openPage();
+    await openProgram(page, 'passes.bas', PASSES);
+    const seen = await stepThrough(page);
+    assert.ok(seen.length > 10, String(seen.length));
+    assert.ok(seen.at(-1).includes('pass 3'));
+    // From the end (the run is over) back to statement 1.
+    for (let i = seen.length - 2; i >= 0; --i) {
+      await press(page, 'Shift+F8');
+      await expectPaused(page);
+      assert.equal(await views(page), seen[i], `statement ${i + 1}`);
+      assert.equal(await page.textContent('#history-text'), `statement ${i + 1} of ${seen.length}`);
+    }
+    // The oldest statement: nothing before it, said so.
+    await press(page, 'Shift+F8');
+    await expectPaused(page);
+    assert.equal(await views(page), seen[0]);
+    assert.equal(await page.textContent('#notice'), 'This is the start of the recorded run');
+    // Forward again: the same moments (replayed), then the same end.
+    for (let i = 1; i < seen.length; ++i) {
+      await press(page, 'F8');
+      if (i + 1 < seen.length) await expectPaused(page);
+      else await expectEnded(page);
+      assert.equal(await views(page), seen[i], `forward to ${i + 1}`);
+    }
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('Reverse continue goes back to each pass of a breakpoint, then to the start', async () => {
+    const page = await openPage();
+    await openProgram(page, 'passes.bas', PASSES);
+    // A breakpoint on the PRINT line, by a click in the gutter.
+    await page.click('.cm-breakpoints .cm-gutterElement >> nth=4');
+    await page.waitForSelector('.breakpoint', WAIT);
+    const passes = [];
+    await press(page, 'F9');
+    for (let pass = 1; pass <= 3; ++pass) {
+      await expectPaused(page);
+      assert.equal(await runLine(page), 4);
+      passes.push(await views(page));
+      await press(page, 'F9');
+    }
+    await expectEnded(page);
+    const end = await views(page);
+    for (let pass = 3; pass >= 1; --pass) {
+      await press(page, 'Shift+F9');
+      await expectPaused(page);
+      assert.equal(await views(page), passes[pass - 1], `pass ${pass}`);
+    }
+    await press(page, 'Shift+F9');
+    await expectPaused(page);
+    assert.match(await page.textContent('#history-text'), /^statement 1 of \d+$/);
+    assert.equal(await runLine(page), 0);
+    // Run goes forward to the breakpoints again, then to the same end.
+    for (let pass = 1; pass <= 3; ++pass) {
+      await press(page, 'F9');
+      await expectPaused(page);
+      assert.equal(await views(page), passes[pass - 1], `forward to pass ${pass}`);
+    }
+    await press(page, 'F9');
+    await expectEnded(page);
+    assert.equal(await views(page), end);
+    // Ctrl+B at the caret's line takes the breakpoint away again.
+    await page.evaluate(() => document.querySelectorAll('.cm-line')[4].scrollIntoView());
+    await page.click('.cm-line >> nth=4');
+    await page.keyboard.press('Control+B');
+    await page.waitForFunction(() => document.querySelectorAll('.breakpoint').length === 0, null, WAIT);
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('the history bar moves the run to any recorded statement', async () => {
+    const page = await openPage();
+    await openProgram(page, 'passes.bas', PASSES);
+    const seen = await stepThrough(page);
+    assert.equal(await page.textContent('#history-text'), `statement ${seen.length} of ${seen.length}`);
+    assert.equal(await page.isEnabled('#history'), true);
+    await seekBar(page, 1); // to the start
+    await expectPaused(page);
+    assert.equal(await views(page), seen[0]);
+    assert.equal(await page.inputValue('#history'), '1');
+    // Keys on the slider: one statement a press.
+    await page.focus('#history');
+    for (let i = 1; i <= 4; ++i) {
+      await press(page, 'ArrowRight');
+      await expectPaused(page);
+      assert.equal(await views(page), seen[i]);
+    }
+    // To the far end: the run is over again, as it ended.
+    await seekBar(page, seen.length);
+    await expectEnded(page);
+    assert.equal(await views(page), seen.at(-1));
+    // Into the middle; the bar says where.
+    const at = Math.floor(seen.length / 2);
+    await seekBar(page, at);
+    await expectPaused(page);
+    assert.equal(await views(page), seen[at - 1]);
+    assert.equal(await page.textContent('#history-text'), `statement ${at} of ${seen.length}`);
+    // Running, the bar cannot move, and Step back says why.
+    await press(page, 'F9');
+    await openProgram(page, 'delay.bas', 'A=1\r\nSETB 2\r\nB=2\r\n10 DELAY 30000\r\nGOTO 10\r\n');
+    await press(page, 'F9');
+    await page.waitForFunction(() => document.getElementById('lamp2').classList.contains('on'), null, WAIT);
+    await press(page, 'Shift+F8');
+    await page.waitForFunction(() => document.body.dataset.settled === '1', null, WAIT);
+    assert.equal(await page.textContent('#notice'), 'Pause the run (F2) to go back in its history');
+    assert.equal(await page.textContent('#history-text'), 'running: pause to move in the history');
+    assert.equal(await page.isEnabled('#history'), false);
+    await press(page, 'F2');
+    assert.deepEqual(page.problems, []);
+  });
 });
+
+const PASSES = 'A=0\r\n10 A=A+1\r\nSETB A\r\nDAC A*10\r\nPRINT "pass ";A\r\nCLRB A\r\nIF A<3 THEN GOTO 10\r\nB=A*2\r\nEND';
+
+// A key press, then the page settled: every command it sent carried out.
+async function press(page, key) {
+  await page.evaluate(() => (document.body.dataset.settled = '0'));
+  await page.keyboard.press(key);
+}
+async function settled(page) {
+  await page.waitForFunction(() => document.body.dataset.settled === '1', null, WAIT);
+}
+// Paused at a statement (the history can be moved in), or over.
+async function expectPaused(page) {
+  await settled(page);
+  await page.waitForFunction(() => document.getElementById('state').textContent === 'Stopped' &&
+    document.body.dataset.paused === '1' &&
+    document.getElementById('history-text').textContent.startsWith('statement'), null, WAIT).catch(async (e) => {
+    throw new Error(`${e.message}: ${await page.textContent('#state')}, ${await page.textContent('#history-text')}, ${await page.textContent('#notice')}`);
+  });
+}
+async function expectEnded(page) {
+  await settled(page);
+  await waitState(page, 'Reset');
+}
+// What the page shows of a moment: the marked line, the grid, the lamps,
+// the DAC and the console.
+function views(page) {
+  return page.evaluate(() => {
+    const lines = [...document.querySelectorAll('.cm-line')];
+    const grid = [...document.querySelectorAll('#grid-body input')].map((i) => i.value);
+    const lamps = [1, 2, 3, 4].map((n) => (document.getElementById(`lamp${n}`).classList.contains('on') ? '1' : '0'));
+    return [`line ${lines.findIndex((l) => l.classList.contains('cm-runline'))}`, `grid ${grid.join(',')}`,
+      `lamps ${lamps.join('')}`, `dac ${document.getElementById('dac').value.trim()}`,
+      `console ${document.getElementById('console').textContent.split('\n').join('|')}`].join('; ');
+  });
+}
+// Steps from the first statement to the end with F8, keeping the views at
+// every pause and at the end.
+async function stepThrough(page) {
+  const seen = [];
+  await press(page, 'F8');
+  for (;;) {
+    // Paused at the next statement, or over (a run that reached its end
+    // shows Reset once the page has answered its end notice).
+    await page.waitForFunction(() => document.body.dataset.settled === '1' &&
+      (document.getElementById('state').textContent === 'Reset' ||
+       (document.getElementById('state').textContent === 'Stopped' && document.body.dataset.paused === '1')), null, WAIT);
+    if ((await page.textContent('#state')) === 'Reset') break;
+    await expectPaused(page);
+    seen.push(await views(page));
+    await press(page, 'F8');
+  }
+  await expectEnded(page);
+  seen.push(await views(page));
+  return seen;
+}
+// The history bar's slider moved to `position` (as a drag ends there).
+async function seekBar(page, position) {
+  await page.evaluate((p) => {
+    document.body.dataset.settled = '0';
+    const slider = document.getElementById('history');
+    slider.value = String(p);
+    slider.dispatchEvent(new Event('change'));
+  }, position);
+}
