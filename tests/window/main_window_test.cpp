@@ -209,8 +209,8 @@ private slots:
         QCOMPARE(text->text(5, 5 + 13), QString::fromLatin1("PRINT \"\xE9x t\xE9\""));
         QCOMPARE(text->characterCount(), int(editor->length()));
         if (!QAccessible::isActive()) {
-            for (QAccessible::Event type : {QAccessible::TextInserted, QAccessible::TextRemoved,
-                                            QAccessible::TextCaretMoved})
+            for (QAccessible::Event type :
+                 {QAccessible::TextInserted, QAccessible::TextRemoved, QAccessible::TextCaretMoved})
                 QVERIFY2(!notices.contains(type), qPrintable(QString::number(type, 16)));
         }
 
