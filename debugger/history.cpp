@@ -158,7 +158,7 @@ void History::start_history() {
     discard_queued_stores();
     next_clock_check_ = 0;
     checkpoint_cpu_us_ = thread_cpu_us();
-    search_.active = false;
+    searching_.store(false);
     if (!recording_) {
         interp_->mark_statements(nullptr);
         return;
@@ -217,7 +217,7 @@ void History::go_live(std::int64_t at) {
     live_ = true;
     replaying_.store(false);
     open_complete_ = false; // the statements before `at` did not run live
-    search_.active = false;
+    searching_.store(false);
     if (dropped) {
         futures_dropped_.fetch_add(1);
         if (future_dropped_) future_dropped_(at);
@@ -238,7 +238,7 @@ void History::pass_ended(std::int64_t at, bool finished) {
     live_ = true;
     replaying_.store(false);
     open_complete_ = false;
-    search_.active = false;
+    searching_.store(false);
 }
 
 void History::queue_store(int var_index, std::int16_t value) {
@@ -542,10 +542,11 @@ std::optional<std::int64_t> History::find_back(std::int64_t before, std::span<co
 
 void History::begin_find_back(std::int64_t before, std::span<const int> lines) {
     search_ = Search{};
+    searching_.store(false);
     if (log_.empty() || lines.empty()) return;
     before = std::min(before, end_position());
     if (before <= first()) return;
-    search_.active = true;
+    searching_.store(true);
     search_.before = before;
     search_.reached = before;
     search_.lines.assign(lines.begin(), lines.end());
@@ -560,20 +561,20 @@ bool History::find_back_step(std::chrono::microseconds slice) {
                               ? std::chrono::steady_clock::time_point::max()
                               : std::chrono::steady_clock::now() + slice;
     int glanced = 0;
-    while (search_.active) {
+    while (searching_.load()) {
         // The clock is read after each replay and every so many summaries:
         // most stretches cost only a glance at theirs.
         if (search_stretch() || ++glanced % 256 == 0) {
             if (std::chrono::steady_clock::now() >= deadline) break;
         }
     }
-    return !search_.active;
+    return !searching_.load();
 }
 
 bool History::search_stretch() {
     Search& s = search_;
     if (s.next == 0) {
-        s.active = false;
+        searching_.store(false);
         return false;
     }
     const std::size_t i = --s.next;
@@ -590,14 +591,14 @@ bool History::search_stretch() {
     ++stretches_replayed_;
     if (found) {
         s.found = found;
-        s.active = false;
+        searching_.store(false);
     }
     return true;
 }
 
 double History::find_back_progress() const {
     const std::int64_t span = search_.before - first();
-    if (!search_.active || span <= 0) return 1.0;
+    if (!searching_.load() || span <= 0) return 1.0;
     return static_cast<double>(search_.before - search_.reached) / static_cast<double>(span);
 }
 
@@ -607,7 +608,7 @@ void History::restore(const Moment& moment) {
     interp_->restore_state(moment.state);
     board_ = moment.board;
     cursor_ = log_.cursor_at(moment.position);
-    search_.active = false;
+    searching_.store(false);
     live_ = false;
     replaying_.store(replaying_at(moment.position));
 }

@@ -180,8 +180,8 @@ public:
     // replayed or recorded only in part, so most are passed without a replay.
     void begin_find_back(std::int64_t before, std::span<const int> lines);
     bool find_back_step(std::chrono::microseconds slice);
-    void cancel_find_back() { search_.active = false; }
-    bool searching() const { return search_.active; }
+    void cancel_find_back() { searching_.store(false); }
+    bool searching() const { return searching_.load(); }
     // How far the search has come: 0 at the start, 1 at the oldest statement kept.
     double find_back_progress() const;
     std::optional<std::int64_t> find_back_result() const { return search_.found; }
@@ -327,7 +327,6 @@ private:
 
     // Reverse continue, in slices.
     struct Search {
-        bool active = false;
         std::int64_t before = 0;
         std::vector<int> lines;
         std::vector<std::uint8_t> wanted; // by line
@@ -335,6 +334,9 @@ private:
         std::int64_t reached = 0;         // looked at from here to `before`
         std::optional<std::int64_t> found;
     } search_;
+    // A search is under way. Atomic: a new run's start (the interpreter
+    // thread) ends one, while the window asks whether one goes on.
+    std::atomic<bool> searching_{false};
     std::int64_t stretches_replayed_ = 0;
     std::unique_ptr<Replayer> replayer_;
 };
