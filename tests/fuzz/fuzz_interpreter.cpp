@@ -156,6 +156,7 @@ public:
     }
     void select_adc(int s) override {
         FUZZ_CHECK(s == 0 || s == 1);
+        board.adc = s != 0 ? 1 : 0; // the selection shown, which the history keeps too
         note("\x01"
              "adc" +
              std::to_string(s));
