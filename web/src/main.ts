@@ -48,7 +48,12 @@ const COMMANDS = new Set(['run', 'step', 'stop', 'reset', 'edit', 'load', 'finis
   'breakpoints', 'stepBack', 'reverseContinue', 'seek']);
 let commandsSent = 0;
 function send(message: ToWorker): void {
-  if (COMMANDS.has(message.type)) ++commandsSent;
+  if (COMMANDS.has(message.type)) {
+    ++commandsSent;
+    // Not settled until a snapshot says the worker carried this command out:
+    // one already on its way describes the run from before it.
+    document.body.dataset.settled = '0';
+  }
   worker.postMessage(message);
 }
 let runState: number = RS.Idle;
