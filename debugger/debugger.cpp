@@ -455,6 +455,7 @@ History::Moment Debugger::travel_to(std::int64_t target) {
     if (!moment.ok()) return moment;
     // Values typed at the pause being left belong to that moment.
     history_.discard_queued_stores();
+    const int passes_before = passes_started_.load();
     // The paused pass ends at its pause point, its state untouched; the
     // moment goes in once it has ended (a host that cannot block ends it
     // after this command has returned).
@@ -471,8 +472,12 @@ History::Moment Debugger::travel_to(std::int64_t target) {
         start_pass(rsStopRequest, true);
     });
     if (moment.at_end) return moment;
-    // The pass pauses at once; the next command finds it paused.
-    host_.wait_until([this] { return paused() && state() == rsStopped; });
+    // The new pass pauses at once; the next command finds it paused. Until
+    // a host that cannot block has ended the old pass, that one still
+    // stands at its pause: the wait is for the pass started here.
+    host_.wait_until([this, passes_before] {
+        return passes_started_.load() > passes_before && paused() && state() == rsStopped;
+    });
     return moment;
 }
 

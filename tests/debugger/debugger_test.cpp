@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace orvale;
 
@@ -45,8 +46,24 @@ public:
     }
     bool pass_alive() const override { return alive_.load(); }
     void when_pass_ended(std::function<void()> then) override {
+        if (defer_ends) {
+            // As the page's worker: the continuation comes later, from its
+            // event loop, and a wait for a condition cannot block.
+            ended_.push_back(std::move(then));
+            return;
+        }
         join();
         if (then) then();
+    }
+    // The page's way of ending passes: the continuations left, then given
+    // their turn once the pass has returned.
+    bool defer_ends = false;
+    std::function<bool()> until;
+    void end_deferred() {
+        join();
+        std::vector<std::function<void()>> ended = std::move(ended_);
+        for (auto& then : ended)
+            if (then) then();
     }
     void after(std::chrono::milliseconds time, std::function<void()> then) override {
         ++fixed_waits;
@@ -55,6 +72,10 @@ public:
     }
     void wait_until(const std::function<bool()>& done) override {
         ++condition_waits;
+        if (defer_ends) {
+            until = done;
+            return;
+        }
         while (!done() && pass_alive()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     void set_resume() override { signal(resume_, true); }
@@ -100,6 +121,7 @@ private:
     }
 
     std::thread thread_;
+    std::vector<std::function<void()>> ended_;
     std::atomic<bool> alive_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -153,5 +175,36 @@ TEST(DebuggerTargets, ABreakpointSetDuringARunIsSeenAtTheNextStatement) {
     while (!c.core.paused()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(c.core.state(), rsStopped);
     EXPECT_LE(c.core.interpreter().variables.get(8), before + 1);
+    c.core.close();
+}
+
+// Moving in the history ends the paused pass and starts one at the chosen
+// moment. A host that cannot block ends the old pass later, and until then
+// that pass still stands at its pause: the command's wait must hold until
+// the new pass has paused, or the host lets the next command in (and the
+// page draws a settled view) while the run is between passes.
+TEST(DebuggerTravel, ASeekWaitsForTheNewPassToPauseOnAHostThatCannotBlock) {
+    Core c;
+    c.load("A=1\r\nB=2\r\nC=3\r\n");
+    const auto wait_paused_at = [&](std::int64_t position) {
+        while (!(c.core.paused() && c.core.position() == position))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    c.core.step();
+    wait_paused_at(1);
+    c.core.step();
+    wait_paused_at(2);
+    c.core.step();
+    wait_paused_at(3);
+
+    c.host.defer_ends = true;
+    EXPECT_EQ(c.core.seek(1).travel, Debugger::Travel::Moved);
+    ASSERT_TRUE(c.host.until);
+    EXPECT_FALSE(c.host.until()); // the old pass, still at its pause, is not the one waited for
+    c.host.end_deferred();
+    while (!c.host.until()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(c.core.position(), 1);
+    EXPECT_EQ(c.core.interpreter().variables.get(0), 0); // A=1 not yet run
+    c.host.defer_ends = false;
     c.core.close();
 }

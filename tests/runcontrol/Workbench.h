@@ -140,9 +140,12 @@ template <typename T> void onNextModal(std::function<void(T*)> act, int tries = 
 
 // Answers the next input dialog: types `text` and Enter (a line request) or
 // presses `key` (a key request); key 0 with no text clicks "Stop && Exit".
+// `then` runs once it has acted: answers armed one after the other cannot
+// race each other for the same dialog.
 inline void answerInput(const QString& text, int key = 0,
-                        Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    onNextModal<InputDialog>([text, key, mods](InputDialog* dialog) {
+                        Qt::KeyboardModifiers mods = Qt::NoModifier,
+                        std::function<void()> then = {}) {
+    onNextModal<InputDialog>([text, key, mods, then](InputDialog* dialog) {
         if (dialog->request() == ReqKeyInput) {
             QTest::keyClick(dialog, static_cast<Qt::Key>(key), mods);
         } else if (text.isNull()) {
@@ -151,6 +154,7 @@ inline void answerInput(const QString& text, int key = 0,
             QTest::keyClicks(probe(dialog).answerField(), text);
             QTest::keyClick(probe(dialog).answerField(), Qt::Key_Return);
         }
+        if (then) then();
     });
 }
 

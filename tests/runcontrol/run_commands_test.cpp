@@ -218,6 +218,24 @@ private slots:
         QTest::newRow("key Enter") << key << QStringList{"^\r"} << "13" << rsReset << "";
         QTest::newRow("key Ctrl+C") << key << QStringList{"^C"} << "48" << rsStopped << "";
     }
+    // The answers, each armed once the one before has acted.
+    static void answerInTurn(QStringList answers) {
+        if (answers.isEmpty()) return;
+        const QString answer = answers.takeFirst();
+        const auto next = [answers] { answerInTurn(answers); };
+        if (answer == "!")
+            answerInput(QString(), 0, Qt::NoModifier, next);
+        else if (answer == "^C")
+            answerInput({}, Qt::Key_C, Qt::ControlModifier, next);
+        else if (answer == "^\r")
+            answerInput({}, Qt::Key_Return, Qt::NoModifier, next);
+        else if (answer.startsWith('^'))
+            answerInput({}, Qt::Key_A + (answer[1].unicode() - 'A'), Qt::NoModifier, next);
+        else if (answer.isEmpty())
+            answerInput(QStringLiteral(""), 0, Qt::NoModifier, next);
+        else
+            answerInput(answer, 0, Qt::NoModifier, next);
+    }
     void input() {
         QFETCH(QByteArray, program);
         QFETCH(QStringList, answers);
@@ -226,20 +244,7 @@ private slots:
         QFETCH(QString, echo);
         bench->loadProgram(program);
         probe(bench->form->devices()).rxBox()->setChecked(true);
-        for (const QString& answer : answers) {
-            if (answer == "!")
-                answerInput(QString());
-            else if (answer == "^C")
-                answerInput({}, Qt::Key_C, Qt::ControlModifier);
-            else if (answer == "^\r")
-                answerInput({}, Qt::Key_Return);
-            else if (answer.startsWith('^'))
-                answerInput({}, Qt::Key_A + (answer[1].unicode() - 'A'));
-            else if (answer.isEmpty())
-                answerInput(QStringLiteral(""));
-            else
-                answerInput(answer);
-        }
+        answerInTurn(answers);
         bench->press(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), state);
         QTRY_COMPARE(bench->variable(0), value);

@@ -475,7 +475,10 @@ const historyBar = {
         this.slider.value = String(m.position);
       }
       this.text.textContent = `statement ${m.position} of ${m.end}`;
-    } else {
+    } else if (m.executed === commandsSent && !m.busy) {
+      // Only once every command sent is carried out: a seek passes through
+      // moments where the history cannot be moved in, and disabling the
+      // slider then would take the keyboard's focus away from it.
       this.slider.disabled = true;
       this.text.textContent =
         m.travel === 2 ? 'running: pause to move in the history' : m.recording ? 'no recorded run' : 'recording is off';

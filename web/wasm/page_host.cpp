@@ -95,9 +95,7 @@ struct PageBoard final : Board {
             field = std::string(trimmed);
             ++revision;
         }
-        std::int32_t value = 0;
-        if (field.empty() || !parse_int32(field, value)) return 0;
-        return value;
+        return adc_field_value(field);
     }
     void write_dac(int value) override {
         if (value != dac) {
