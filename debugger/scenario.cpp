@@ -49,7 +49,8 @@ std::string ScenarioError::text() const {
 }
 
 bool parse_duration(const std::string& text, std::int64_t& us) {
-    // Digits with an optional fraction of up to six places, then the unit.
+    // Digits with an optional fraction of up to six places, then the unit
+    // (none: milliseconds).
     std::size_t i = 0;
     std::int64_t whole = 0;
     bool digits = false;
@@ -82,6 +83,8 @@ bool parse_duration(const std::string& text, std::int64_t& us) {
         unit_us = 1'000'000;
     else if (unit == "min")
         unit_us = 60'000'000;
+    else if (unit == "h")
+        unit_us = 3'600'000'000;
     else
         return false;
     const std::int64_t result = whole * unit_us + fraction * unit_us / 1'000'000;
@@ -93,7 +96,10 @@ bool parse_duration(const std::string& text, std::int64_t& us) {
 
 std::string duration_text(std::int64_t us) {
     char text[48];
-    if (us % 1000 != 0)
+    if (us % 1000 != 0 && us >= 1'000'000)
+        std::snprintf(text, sizeof text, "%lld.%06lld s", static_cast<long long>(us / 1'000'000),
+                      static_cast<long long>(us % 1'000'000));
+    else if (us % 1000 != 0)
         std::snprintf(text, sizeof text, "%lld us", static_cast<long long>(us));
     else if (us < 1'000'000)
         std::snprintf(text, sizeof text, "%lld ms", static_cast<long long>(us / 1000));

@@ -69,7 +69,7 @@ struct ScenarioError {
 };
 
 // Reads a duration: a decimal number with a unit ("250ms", "5s", "1.5s",
-// "100us", "2min"); a bare number is milliseconds, as DELAY counts. False
+// "100us", "2min", "1h"); a bare number is milliseconds, as DELAY counts. False
 // for anything else, a negative one, or one above a day.
 bool parse_duration(const std::string& text, std::int64_t& us);
 // "1.250 s", "250 ms", "20 us": a simulated time for messages.

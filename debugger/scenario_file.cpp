@@ -48,9 +48,11 @@ std::int64_t duration(const YAML::Node& node, const std::string& what) {
     const std::string text = scalar(node, what);
     std::int64_t us = 0;
     if (!parse_duration(text, us))
-        refuse(node, what +
-                         " must be a duration such as 250ms, 5s or 100us (at most a day), not '" +
-                         text + "'");
+        refuse(
+            node,
+            what +
+                " must be a duration such as 250ms, 5s, 100us, 2min or 1h (at most a day), not '" +
+                text + "'");
     return us;
 }
 

@@ -129,7 +129,7 @@ void ScenarioRun::take_steps() {
             return;
         }
         const ScenarioStep& s = steps[step_];
-        if (ended_ && end_status_ != EndStatus::Finished) {
+        if (ended_ && end_status_ != EndStatus::Finished && !end_awaited_) {
             // A run that failed or paused passes only where a wait-end asks for it.
             bool awaited = false;
             for (std::size_t i = step_; i < steps.size(); ++i)
@@ -194,9 +194,8 @@ void ScenarioRun::take_steps() {
             break;
         case StepKind::WaitEnd:
             if (ended_) {
-                if (end_status_ != s.status)
-                    return fail(std::string("the run ended ") + end_status_name(end_status_) +
-                                ": " + end_text_);
+                if (end_status_ != s.status) return fail("the run ended: " + end_text_);
+                end_awaited_ = true;
                 done = true;
             }
             seen = "the run goes on";

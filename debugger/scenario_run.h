@@ -91,6 +91,7 @@ private:
     bool ended_ = false;
     EndStatus end_status_ = EndStatus::Finished;
     std::string end_text_;
+    bool end_awaited_ = false; // a wait-end step took the end
 
     std::int64_t now_ = 0;
     std::size_t step_ = 0;
