@@ -4,7 +4,8 @@
 
 PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev libqscintilla2-qt6-dev libgl-dev fonts-dejavu-core \
-            fonts-liberation2 fonts-liberation libxcb1-dev xvfb xauth clang-format-14
+            fonts-liberation2 fonts-liberation libxcb1-dev xvfb xauth clang-format-14 \
+            libyaml-cpp-dev libxml2-utils
 # The window's faces come from fonts-liberation2 or fonts-liberation (the
 # package takes either) and fonts-dejavu-core; both Liberation sets are
 # installed so that the layout test can run with each.

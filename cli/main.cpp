@@ -1,11 +1,14 @@
 // orvale-run: runs one BASIC program with the terminal as its host.
 #include "file_identity.h"
 #include "debugger/debugger.h"
+#include "debugger/scenario_file.h"
+#include "debugger/scenario_run.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/program_limit.h"
 #include "options.h"
 #include "output_file.h"
 #include "run_signals.h"
+#include "scenario_batch.h"
 #include "terminal_host.h"
 
 #include <fcntl.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,7 @@ enum ExitStatus {
     EXIT_LIMIT = 4,
     EXIT_EXPECT_MISSED = 5,
     EXIT_TIMEOUT = 6,
+    EXIT_SCENARIO_FAILED = 7,
 };
 
 void message(const std::string& text) {
@@ -170,6 +175,32 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // Every scenario is read, and refused with its line, before anything runs.
+    std::vector<Scenario> scenarios;
+    for (const std::string& path : options.scenarios) {
+        Scenario scenario;
+        ScenarioError refused;
+        if (!load_scenario(path, scenario, refused)) {
+            message(refused.text());
+            return EXIT_USAGE;
+        }
+        scenarios.push_back(std::move(scenario));
+    }
+    const std::size_t pairs = options.programs.size() * scenarios.size();
+    if (pairs > 1 || !options.junit_file.empty()) {
+        for (auto [option, path] :
+             {std::pair{"--vars", &options.vars_file}, std::pair{"--trace", &options.trace_file},
+              std::pair{"--vcd", &options.vcd_file}}) {
+            if (path->empty() || pairs == 1) continue;
+            std::fprintf(stderr,
+                         "orvale-run: %s names one file: it cannot be given for several "
+                         "programs or scenarios\n%s",
+                         option, usage_text());
+            return EXIT_USAGE;
+        }
+        return run_scenario_batch(shared_arguments(argc, argv), options, scenarios);
+    }
+
     // The timeout runs from here: opening a FIFO or reading a slow program
     // file counts too.
     char timed_out_text[96];
@@ -238,6 +269,19 @@ int main(int argc, char** argv) {
     }
     host->begin_vcd();
 
+    // The scenario drives the board on its simulated clock; what its file
+    // does not set keeps the options' values.
+    std::optional<ScenarioRun> scenario;
+    if (!scenarios.empty()) {
+        ScenarioRun::BoardStart start;
+        for (int i = 1; i <= 4; ++i) start.inputs[i] = options.inputs[i];
+        start.rx_bit = options.rx_bit;
+        start.adc[0] = options.adc[0];
+        start.adc[1] = options.adc[1];
+        scenario.emplace(scenarios.front(), &interp->variables, start);
+        host->use_scenario(*scenario, options.statement_time_us);
+    }
+
     interp->RunState.store(rsReset);
     run_signals::enter_run(&interp->RunState);
     core->run(); // returns when the run has ended
@@ -286,6 +330,34 @@ int main(int argc, char** argv) {
         message("cannot read " + host->input_name() + ": " + std::strerror(host->input_error()));
         status = EXIT_USAGE;
         break;
+    case RunEnd::FailText:
+        std::fprintf(stderr, "Failed: the output contains '%s'\n", host->fail_text().c_str());
+        status = EXIT_EXPECT_MISSED;
+        break;
+    case RunEnd::Scenario:
+        break;
+    }
+
+    // In a scenario, how the run ended is one more thing the steps check:
+    // the scenario's verdict is the status.
+    if (scenario && (end == RunEnd::Finished || end == RunEnd::Error || end == RunEnd::Stopped ||
+                     end == RunEnd::Scenario)) {
+        if (end == RunEnd::Finished) scenario->ended(EndStatus::Finished, "finished");
+        if (end == RunEnd::Error) {
+            char text[128];
+            scenario->ended(EndStatus::Error,
+                            format_error_text(text, sizeof text, interp->LastError.load(),
+                                              interp->ErrorLine.load()));
+        }
+        if (end == RunEnd::Stopped)
+            scenario->ended(EndStatus::Stopped,
+                            "stopped in line " + std::to_string(host->stopped_line()));
+        if (scenario->verdict() == ScenarioRun::Verdict::Passed) {
+            status = EXIT_FINISHED;
+        } else {
+            std::fputs(scenario->failure_text().c_str(), stderr);
+            status = EXIT_SCENARIO_FAILED;
+        }
     }
 
     // What the outputs hold is written and closed however the run ended;

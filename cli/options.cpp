@@ -10,6 +10,7 @@ namespace orvale::cli {
 
 const char* usage_text() {
     return "Usage: orvale-run [OPTIONS] [--] PROGRAM\n"
+           "       orvale-run --scenario FILE.yaml [OPTIONS] [--] PROGRAM...\n"
            "Runs a BASIC program with the terminal as its console and input.\n"
            "\n"
            "Options:\n"
@@ -29,14 +30,22 @@ const char* usage_text() {
            "  --input-file FILE      read line and key answers from FILE instead of stdin\n"
            "  --strict               a warning (a program longer than 9999 characters)\n"
            "                         is an error: exit 2 before the run\n"
+           "  --fail-text TEXT       fail (exit 5) as soon as the output contains TEXT;\n"
+           "                         may be given several times\n"
+           "  --scenario FILE        run in the board scenario of the YAML FILE, on simulated\n"
+           "                         time; may be given several times, for several PROGRAMs\n"
+           "  --statement-time US    simulated microseconds per statement in a scenario\n"
+           "                         (1 to 1000000, default 10)\n"
+           "  --junit FILE           write a JUnit XML report of the scenarios to FILE\n"
            "  --help                 show this text\n"
            "  --version              show the versions\n"
            "  --                     end of the options: the next argument is PROGRAM\n"
            "\n"
            "Exit status: 0 finished, 1 program error, 2 usage error or a file that\n"
            "cannot be read or written, 3 stopped at a pause, 4 statement limit reached,\n"
-           "5 finished without the --expect text, 6 timed out, 128+N ended by signal N\n"
-           "(SIGINT, SIGTERM, SIGHUP, SIGPIPE; also a closed standard output).\n";
+           "5 finished without the --expect text or a --fail-text seen, 6 timed out,\n"
+           "7 a scenario failed, 128+N ended by signal N (SIGINT, SIGTERM, SIGHUP,\n"
+           "SIGPIPE; also a closed standard output).\n";
 }
 
 namespace {
@@ -44,8 +53,10 @@ namespace {
 // What follows each option that takes a value, for the messages.
 const char* value_form(const std::string& option) {
     if (option == "--in") return "N=V";
-    if (option == "--adc1" || option == "--adc2" || option == "--expect") return "TEXT";
+    if (option == "--adc1" || option == "--adc2" || option == "--expect" || option == "--fail-text")
+        return "TEXT";
     if (option == "--max-statements") return "N";
+    if (option == "--statement-time") return "US";
     if (option == "--timeout") return "SECONDS";
     return "FILE";
 }
@@ -91,7 +102,44 @@ bool parse_seconds(const char* text, double& out) {
     return std::isfinite(out);
 }
 
+// The options that take a value.
+bool takes_value(const std::string& option) {
+    static const char* const WITH_VALUE[] = {"--in",
+                                             "--adc1",
+                                             "--adc2",
+                                             "--trace",
+                                             "--vars",
+                                             "--expect",
+                                             "--timeout",
+                                             "--vcd",
+                                             "--input-file",
+                                             "--max-statements",
+                                             "--fail-text",
+                                             "--scenario",
+                                             "--statement-time",
+                                             "--junit"};
+    for (const char* o : WITH_VALUE)
+        if (option == o) return true;
+    return false;
+}
+
 } // namespace
+
+std::vector<std::string> shared_arguments(int argc, char** argv) {
+    std::vector<std::string> out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") break; // only PROGRAMs follow
+        if (arg.empty() || arg[0] != '-' || arg == "-") continue;
+        const bool value = takes_value(arg) && i + 1 < argc;
+        if (arg != "--scenario" && arg != "--junit") {
+            out.push_back(arg);
+            if (value) out.push_back(argv[i + 1]);
+        }
+        if (value) ++i;
+    }
+    return out;
+}
 
 ParseResult parse_options(int argc, char** argv, Options& options, std::string& error) {
     bool options_ended = false;
@@ -122,11 +170,7 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
                 error = "PROGRAM needs a file name that is not empty";
                 return ParseResult::Error;
             }
-            if (!options.program.empty()) {
-                error = "more than one PROGRAM given ('" + options.program + "' and '" + arg + "')";
-                return ParseResult::Error;
-            }
-            options.program = arg;
+            options.programs.push_back(arg);
         } else if (arg == "--") {
             options_ended = true;
         } else if (arg == "--help") {
@@ -164,6 +208,29 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
             if (!path(options.vars_file)) return ParseResult::Error;
         } else if (arg == "--vcd") {
             if (!path(options.vcd_file)) return ParseResult::Error;
+        } else if (arg == "--junit") {
+            if (!path(options.junit_file)) return ParseResult::Error;
+        } else if (arg == "--scenario") {
+            std::string file;
+            if (!path(file)) return ParseResult::Error;
+            options.scenarios.push_back(file);
+        } else if (arg == "--fail-text") {
+            if (!value(v)) return ParseResult::Error;
+            if (*v == '\0') {
+                error = "--fail-text needs a text that is not empty";
+                return ParseResult::Error;
+            }
+            options.fail_texts.push_back(v);
+        } else if (arg == "--statement-time") {
+            std::int64_t n = 0;
+            if (!value(v)) return ParseResult::Error;
+            if (!parse_decimal(v, MAX_STATEMENT_TIME_US, n) || n < 1) {
+                error = std::string("--statement-time expects whole microseconds from 1 to ") +
+                        std::to_string(MAX_STATEMENT_TIME_US) + " in decimal digits, not '" + v +
+                        "'";
+                return ParseResult::Error;
+            }
+            options.statement_time_us = n;
         } else if (arg == "--input-file") {
             if (!path(options.input_file)) return ParseResult::Error;
         } else if (arg == "--max-statements") {
@@ -198,10 +265,20 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
             return ParseResult::Error;
         }
     }
-    if (options.program.empty()) {
+    if (options.programs.empty()) {
         error = "no PROGRAM given";
         return ParseResult::Error;
     }
+    if (options.programs.size() > 1 && options.scenarios.empty()) {
+        error = "more than one PROGRAM given ('" + options.programs[0] + "' and '" +
+                options.programs[1] + "'); several run only with --scenario";
+        return ParseResult::Error;
+    }
+    if (!options.junit_file.empty() && options.scenarios.empty()) {
+        error = "--junit reports scenarios: it needs --scenario";
+        return ParseResult::Error;
+    }
+    options.program = options.programs[0];
     return ParseResult::Run;
 }
 

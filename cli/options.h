@@ -2,6 +2,7 @@
 // Command-line options of orvale-run.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvale::cli {
 
@@ -18,11 +19,18 @@ struct Options {
     std::int64_t max_statements = -1; // --max-statements N; -1: no limit
     std::string expect;               // --expect TEXT: succeed as soon as the output holds it
     bool has_expect = false;
-    double timeout_seconds = -1; // --timeout SECONDS; negative: none
-    std::string vcd_file;        // --vcd FILE: the board trace as VCD
-    std::string input_file;      // --input-file FILE: answers instead of stdin
-    bool strict = false;         // --strict: a warning ends the run with exit 2
+    double timeout_seconds = -1;         // --timeout SECONDS; negative: none
+    std::string vcd_file;                // --vcd FILE: the board trace as VCD
+    std::string input_file;              // --input-file FILE: answers instead of stdin
+    bool strict = false;                 // --strict: a warning ends the run with exit 2
+    std::vector<std::string> fail_texts; // --fail-text TEXT: fail as soon as the output holds one
+    std::vector<std::string> scenarios;  // --scenario FILE: board scenarios to run the programs in
+    std::vector<std::string> programs;   // every PROGRAM (several only with --scenario)
+    std::int64_t statement_time_us = 10; // --statement-time US: simulated cost of a statement
+    std::string junit_file;              // --junit FILE: a JUnit XML report of the scenarios
 };
+
+inline constexpr std::int64_t MAX_STATEMENT_TIME_US = 1'000'000;
 
 inline constexpr double MAX_TIMEOUT_SECONDS = 1e7;
 
@@ -32,5 +40,9 @@ enum class ParseResult { Run, Help, Version, Error };
 ParseResult parse_options(int argc, char** argv, Options& options, std::string& error);
 
 const char* usage_text();
+
+// The arguments of one run of a scenario batch: argv without the PROGRAMs,
+// --scenario and --junit (each run gets its own program and scenario).
+std::vector<std::string> shared_arguments(int argc, char** argv);
 
 } // namespace orvale::cli

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -38,20 +39,35 @@ TerminalHost::TerminalHost(const Options& options, int input_fd, std::string inp
     stdin_is_tty_ = ::isatty(input_fd) == 1;
     stdout_is_tty_ = ::isatty(1) == 1;
     console_.use(1);
-    if (options.has_expect) {
-        // Longest proper prefix that is also a suffix, for each prefix.
-        const std::string& t = options.expect;
-        expect_fallback_.assign(t.size() + 1, 0);
-        for (std::size_t i = 1, k = 0; i < t.size(); ++i) {
-            while (k > 0 && t[i] != t[k]) k = static_cast<std::size_t>(expect_fallback_[k]);
-            if (t[i] == t[k]) ++k;
-            expect_fallback_[i + 1] = static_cast<int>(k);
-        }
-    }
+    if (options.has_expect) expect_.emplace_back(options.expect);
+    for (const std::string& text : options.fail_texts) fail_texts_.emplace_back(text);
     started_ = last_flush_ = std::chrono::steady_clock::now();
 }
 
 TerminalHost::~TerminalHost() = default;
+
+void TerminalHost::use_scenario(ScenarioRun& scenario, std::int64_t statement_us) {
+    scenario_ = &scenario;
+    statement_us_ = statement_us;
+}
+
+std::int64_t TerminalHost::simulated_us() const {
+    const std::int64_t statements = core_ ? core_->interpreter().statement_count() : 0;
+    return waited_us_ + statements * statement_us_;
+}
+
+void TerminalHost::scenario_check() {
+    if (scenario_ && scenario_->verdict() != ScenarioRun::Verdict::Running) {
+        flush_or_end(console_);
+        end_run(RunEnd::Scenario);
+    }
+}
+
+void TerminalHost::scenario_step() {
+    if (!scenario_) return;
+    scenario_->advance_to(simulated_us());
+    scenario_check();
+}
 
 void TerminalHost::begin_vcd() {
     if (vcd_.is_open()) vcd_writer_.begin(vcd_.buffer(), 0);
@@ -79,6 +95,7 @@ void TerminalHost::statement_check() {
 }
 
 std::int64_t TerminalHost::board_time_us() const {
+    if (scenario_) return simulated_us();
     if (options_.no_delay) return delayed_us_;
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                  started_)
@@ -121,21 +138,16 @@ int TerminalHost::console_write(const char* text) {
     for (const char* p = text; *p; ++p) {
         const char c = *p;
         if (c == '\r') continue;
-        if (!expect_fallback_.empty()) {
-            const std::string& t = options_.expect;
-            while (expect_matched_ > 0 && c != t[expect_matched_])
-                expect_matched_ = static_cast<std::size_t>(expect_fallback_[expect_matched_]);
-            if (c == t[expect_matched_] && ++expect_matched_ == t.size()) {
-                // Written in full before the run ends, so the text is on stdout.
-                if (c == '\n') {
-                    put('\n');
-                } else {
-                    put(c);
-                    ++count;
-                }
-                flush_or_end(console_);
-                end_run(RunEnd::ExpectMet);
-            }
+        bool fail_seen = false;
+        for (TextWatch& watch : fail_texts_)
+            if (watch.next(c) && fail_text_.empty()) fail_text_ = watch.text(), fail_seen = true;
+        if (fail_seen || (!expect_.empty() && expect_.front().next(c))) {
+            // Written in full before the run ends, so the text is on stdout.
+            put(c);
+            if (c != '\n') ++count;
+            if (scenario_) scenario_->console(std::string(text, p + 1).c_str());
+            flush_or_end(console_);
+            end_run(fail_seen ? RunEnd::FailText : RunEnd::ExpectMet);
         }
         if (c == '\n') {
             put('\n');
@@ -149,6 +161,11 @@ int TerminalHost::console_write(const char* text) {
             put('\n');
             column_ = 0;
         }
+    }
+    if (scenario_) {
+        scenario_->advance_to(simulated_us());
+        scenario_->console(text);
+        scenario_check();
     }
     return count;
 }
@@ -272,6 +289,24 @@ void TerminalHost::post_notice(RunNotice notice, unsigned) {
 
 void TerminalHost::wait_answered() {
     answer_.clear();
+    if (scenario_) {
+        // The answers are the scenario's: simulated time passes until a step
+        // gives one (or the scenario is decided).
+        for (;;) {
+            scenario_step();
+            if (scenario_->take_answer(answer_)) break;
+            const std::int64_t due = scenario_->next_deadline();
+            if (due == INT64_MAX) end_run(RunEnd::Scenario); // nothing more can come
+            waited_us_ += std::max<std::int64_t>(due - simulated_us(), 0);
+        }
+        if (key_wanted_) {
+            answer_.resize(1);
+        } else {
+            console_write(answer_.c_str());
+            console_write("\r\n");
+        }
+        return;
+    }
     if (key_wanted_) {
         const int key = read_key();
         if (key < 0)
@@ -295,6 +330,7 @@ void TerminalHost::wait_answered() {
 bool TerminalHost::take_input_text(std::string& text) {
     text = answer_;
     rx_bit_ = false; // the RX bit reads false after every answer
+    if (scenario_) scenario_->clear_rx_bit();
     return true;
 }
 
@@ -308,7 +344,18 @@ std::int64_t TerminalHost::at_statement(Interpreter& interp) {
     // or the clock): the statements up to it may pass quietly. A stop
     // request, or a signal's end request, is still seen at the next one.
     const std::int64_t next = statements_ + 1;
-    return next_check_ > next ? next_check_ - next : 0;
+    std::int64_t quiet = next_check_ > next ? next_check_ - next : 0;
+    if (scenario_) {
+        // Nor before the scenario's next moment: the statements until then
+        // only move its clock.
+        scenario_step();
+        const std::int64_t due = scenario_->next_deadline();
+        if (due != INT64_MAX) {
+            const std::int64_t steps = (due - simulated_us()) / statement_us_ - 1;
+            quiet = std::min(quiet, std::max<std::int64_t>(steps, 0));
+        }
+    }
+    return quiet;
 }
 
 bool TerminalHost::show_current_line(int line) {
@@ -366,11 +413,21 @@ void TerminalHost::board_change(std::uint8_t signal, std::int16_t value) {
 void TerminalHost::output_on(int n) {
     trace_line("on ", n);
     if (n >= 1 && n <= 4) board_change(static_cast<std::uint8_t>(n - 1), 1);
+    if (scenario_) {
+        scenario_->advance_to(simulated_us());
+        scenario_->lamp(n, true);
+        scenario_check();
+    }
 }
 
 void TerminalHost::output_off(int n) {
     trace_line("off ", n);
     if (n >= 1 && n <= 4) board_change(static_cast<std::uint8_t>(n - 1), 0);
+    if (scenario_) {
+        scenario_->advance_to(simulated_us());
+        scenario_->lamp(n, false);
+        scenario_check();
+    }
 }
 
 void TerminalHost::select_adc(int adc_select) {
@@ -379,6 +436,10 @@ void TerminalHost::select_adc(int adc_select) {
 
 int TerminalHost::read_adc(int adc_select) {
     // As the workbench reads its fields.
+    if (scenario_) {
+        scenario_step();
+        return adc_field_value(scenario_->adc_text(adc_select));
+    }
     return adc_field_value(options_.adc[adc_select != 0 ? 1 : 0]);
 }
 
@@ -390,9 +451,18 @@ void TerminalHost::write_dac(int value) {
         if (trace_.buffer().size() >= OUTPUT_CHUNK) flush_or_end(trace_);
     }
     board_change(VcdWriter::DAC_SIGNAL, static_cast<std::int16_t>(value));
+    if (scenario_) {
+        scenario_->advance_to(simulated_us());
+        scenario_->dac(value);
+        scenario_check();
+    }
 }
 
 bool TerminalHost::read_input(std::int8_t n) {
+    if (scenario_) {
+        scenario_step();
+        return scenario_->input(n);
+    }
     if (n >= 1 && n <= 4) return inputs_[n];
     if (n == 126) return rx_bit_;
     return false;
@@ -403,6 +473,15 @@ void TerminalHost::sleep(std::chrono::milliseconds time, const std::function<boo
     // the wait, and with it the run.
     const int ms = static_cast<int>(time.count());
     trace_line("delay ", ms);
+    if (scenario_) {
+        // Simulated: the clock moves on, the steps due meanwhile are taken
+        // at their moments, and no wall time passes.
+        const std::int64_t until = simulated_us() + std::int64_t{ms} * 1000;
+        scenario_->advance_to(until);
+        waited_us_ += std::int64_t{ms} * 1000;
+        scenario_check();
+        return;
+    }
     if (options_.no_delay) {
         delayed_us_ += std::int64_t{ms} * 1000;
         return;

@@ -7,9 +7,11 @@
 // and there is no one to give commands meanwhile.
 #include "debugger/debugger.h"
 #include "interpreter/interpreter.h"
+#include "debugger/scenario_run.h"
 #include "debugger/vcd_writer.h"
 #include "options.h"
 #include "output_file.h"
+#include "text_watch.h"
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +31,8 @@ enum class RunEnd {
     BrokenPipe,  // standard output's reader went away: ends as SIGPIPE does
     WriteFailed, // an output could not be written: failed_output()
     InputFailed, // the input could not be read: input_error()
+    FailText,    // a --fail-text was written: fail_text()
+    Scenario,    // the scenario passed or failed: its verdict
 };
 
 class TerminalHost final : public Board, public RunHost, public ViewPort {
@@ -41,6 +45,13 @@ public:
 
     // The core this host serves (once, before the run).
     void attach(Debugger& core) { core_ = &core; }
+    // Runs in `scenario` (before the run): the board's inputs, ADC texts and
+    // answers are the scenario's, and a simulated clock (each statement
+    // `statement_us`, DELAY its milliseconds, no wall time) drives the run,
+    // its waits and the VCD.
+    void use_scenario(ScenarioRun& scenario, std::int64_t statement_us);
+    // The simulated time now, in microseconds.
+    std::int64_t simulated_us() const;
     OutputFile& trace_file() { return trace_; }
     OutputFile& vcd_file() { return vcd_; }
     // Puts the VCD header into the --vcd output's buffer.
@@ -56,6 +67,7 @@ public:
     const OutputFile* failed_output() const { return failed_output_; }
     int input_error() const { return input_error_; }
     const std::string& input_name() const { return input_name_; }
+    const std::string& fail_text() const { return fail_text_; }
 
     // Board.
     int console_write(const char* text) override;
@@ -117,6 +129,9 @@ private:
     void trace_line(const char* text, int value);
     void board_change(std::uint8_t signal, std::int16_t value);
     [[noreturn]] void end_run(RunEnd how);
+    // Brings the scenario's clock up to now; ends the run once it has a verdict.
+    void scenario_step();
+    void scenario_check();
 
     const Options& options_;
     bool inputs_[5] = {};
@@ -135,9 +150,13 @@ private:
     std::int64_t next_check_ = 0; // statement count of the next limit or clock check
     int column_ = 0;              // characters on the current output line (for --wrap)
 
-    // --expect: a streaming match of the output (CR dropped) against the text.
-    std::vector<int> expect_fallback_;
-    std::size_t expect_matched_ = 0;
+    // --expect and --fail-text: streaming matches of the output (CR dropped).
+    std::vector<TextWatch> expect_, fail_texts_;
+    std::string fail_text_; // the --fail-text seen
+
+    ScenarioRun* scenario_ = nullptr;
+    std::int64_t statement_us_ = 0;
+    std::int64_t waited_us_ = 0; // simulated time in DELAYs and input waits
 
     std::chrono::steady_clock::time_point started_, last_flush_;
     std::int64_t delayed_us_ = 0; // DELAY time so far, for --no-delay board times

@@ -28,7 +28,8 @@ INTERPRETER_SOURCES="interpreter/core.cpp interpreter/tokenizer.cpp interpreter/
 SCANNER_SOURCES="editor/BasicKeywords.cpp editor/BasicScanner.cpp editor/WorkbenchColours.cpp
   interpreter/int_text.cpp"
 RUNNER_SOURCES="cli/main.cpp cli/options.cpp cli/terminal_host.cpp cli/run_signals.cpp
-  cli/file_identity.cpp cli/output_file.cpp web/wasm/node_io.cpp
+  cli/file_identity.cpp cli/output_file.cpp cli/scenario_batch.cpp web/wasm/node_io.cpp
+  debugger/scenario.cpp debugger/scenario_run.cpp web/wasm/scenario_file_none.cpp
   debugger/debugger.cpp debugger/history.cpp debugger/history_log.cpp debugger/pause_targets.cpp"
 # The page's worker runs the debugger core around the interpreter.
 PAGE_HOST_SOURCES="web/wasm/page_host.cpp debugger/debugger.cpp debugger/history.cpp debugger/history_log.cpp
