@@ -2,6 +2,7 @@
 
 #include "support/GuardedHandler.h"
 #include "MainWindow.h"
+#include "ProgramDocument.h"
 
 #include <QFileInfo>
 
@@ -12,12 +13,13 @@ void open_command_line_file(MainWindow& form, const QStringList& arguments) {
     // Absolute: the file commands save to this name wherever the folder is.
     const QString path = QFileInfo(arguments.at(1)).absoluteFilePath();
     if (!QFileInfo::exists(path)) {
-        form.setFileName(path);
-        form.setWindowTitle(QStringLiteral("Orvale Simulator - ") + path);
+        form.document().setFileName(path);
+        form.document().showTitle();
         return;
     }
-    // As a recent file is opened: it joins the recent files. One that cannot
-    // be read is shown in the error box, and the name stays.
+    // As a recent file or a dropped file is opened: it joins the recent
+    // files. One that cannot be read is shown in the error box, and the name
+    // stays.
     guarded([&] { form.openProgramNamed(path); });
 }
 

@@ -4,11 +4,17 @@
 #include "console/ConsoleView.h"
 #include "debugging/DebugAids.h"
 #include "board/DevicePanel.h"
+#include "editing/EditorMarkers.h"
+#include "editing/EditorSetup.h"
 #include "editing/FindBar.h"
 #include "editing/FontZoom.h"
 #include "support/GrowingLayout.h"
 #include "support/GuardedHandler.h"
 #include "dialogs/InputDialog.h"
+#include "HistoryView.h"
+#include "ProgramDocument.h"
+#include "RunWindowPort.h"
+#include "StatusNotices.h"
 #include "support/PanelFrame.h"
 #include "support/ScreenCentre.h"
 #include "StatusBar.h"
@@ -33,6 +39,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace orvale {
 
@@ -94,7 +101,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     statusBar_ = new StatusBar({50, 150, 50}, client);
     statusBar_->setGeometry(0, 424, CLIENT_WIDTH, 19);
     // Panel 0: where the caret is, as line:column from 1.
-    connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this] { showCaretPlace(); });
+    connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this] {
+        if (port_) port_->showCaretPlace();
+    });
 
     layout_ = new GrowingLayout(client, QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
     layout_->add(editor_, GrowingLayout::Rule::Editor);
@@ -115,8 +124,32 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     createMenus();
     resize(CLIENT_WIDTH, CLIENT_HEIGHT + menuBar()->sizeHint().height());
 
+    markers_ = new EditorMarkers(editor_);
+    notices_ = std::make_unique<StatusNotices>(
+        statusBar_, [this]() -> std::optional<StatusNotices::Error> {
+            if (!runControl_) return std::nullopt;
+            const Interpreter& interp = runControl_->interpreter();
+            const int code = interp.LastError.load();
+            if (code == ERR_NONE) return std::nullopt;
+            const int line = interp.ErrorLine.load();
+            char text[160];
+            format_error_text(text, sizeof text, code, line);
+            return StatusNotices::Error{QString::fromLatin1(text), line};
+        });
+    document_ = std::make_unique<ProgramDocument>(this, editor_, *markers_, *notices_);
+    document_->fileUsed = [this](const QString& name) { rememberFile(name); };
+    document_->openFailed = [this](const QString& name) {
+        window_settings::removeRecentFile(name);
+        fillRecentFilesMenu();
+    };
+    document_->questionsAnswered = [this] { releaseHeldMessages(); };
+    inputDialog_ = std::make_unique<InputDialog>(this);
     board_ = std::make_unique<WindowBoard>(windowThread_, consoleModel_, *devices_);
-    runControl_ = std::make_unique<RunControl>(*board_, port_);
+    port_ = std::make_unique<RunWindowPort>(RunWindowPort::Parts{
+        this, windowThread_, editor_, *markers_, consoleModel_, *board_, *devices_, variablesGrid_,
+        statusBar_, *notices_, *inputDialog_, *document_});
+    runControl_ = std::make_unique<RunControl>(*board_, *port_);
+    document_->attach(*runControl_);
     variablesGrid_->setVariables(&interpreter().variables);
     // Posted, not waited for: the window thread may be asleep in a command,
     // and the monitor must still see its quit event.
@@ -126,11 +159,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             const QString shown = QString::fromLatin1(text);
             windowThread_.post([bar, shown] { bar->setPanelText(1, shown); });
         });
-    debug_ = std::make_unique<DebugAids>(*this, editor_, exitAction_);
-    inputDialog_ = std::make_unique<InputDialog>(this);
+    debug_ = std::make_unique<DebugAids>(
+        DebugAids::Parts{*this, editor_, *markers_, *runControl_, *board_, exitAction_,
+                         [this] { beginCommand(); }, [this] { run(); }});
     aboutDialog_ = std::make_unique<AboutDialog>(this);
     createEditMenu();
-    createHistoryActions();
+    history_ = std::make_unique<HistoryView>(HistoryView::Parts{
+        *this, *runControl_, *port_, *board_, consoleModel_, console_, *devices_, variablesGrid_,
+        statusBar_, *notices_, *markers_, *debug_, resetAction_, [this] { beginCommand(); }});
     // Qt drops the window manager's close request while the input dialog
     // blocks the window; it is taken from X11's events instead. A session
     // that ends asks here too.
@@ -164,6 +200,17 @@ MainWindow::~MainWindow() {
 
 Interpreter& MainWindow::interpreter() {
     return runControl_->interpreter();
+}
+
+MainWindow::Controls MainWindow::controls() const {
+    return {
+        editor_,         toolStrip_,         openButton_,       saveButton_,         runButton_,
+        stepButton_,     resetButton_,       stopButton_,       clearConsoleButton_, console_,
+        variablesPanel_, variablesGrid_,     statusBar_,        newAction_,          openAction_,
+        saveAction_,     saveAsAction_,      exitAction_,       runAction_,          stopAction_,
+        stepAction_,     resetAction_,       aboutAction_,      undoAction_,         findAction_,
+        replaceAction_,  gotoLineAction_,    zoomInAction_,     recentFilesMenu_,    examplesMenu_,
+        findBar_,        inputDialog_.get(), aboutDialog_.get()};
 }
 
 void MainWindow::createTools(QWidget* client) {
@@ -250,26 +297,9 @@ void MainWindow::showInitialState() {
     editor_->clear();
     consoleModel_.startup_banner(INTERPRETER_VERSION);
     console_->refresh();
-    fileName_ = QStringLiteral("NoName.Bas");
+    document_->setFileName(QStringLiteral("NoName.Bas"));
     statusBar_->setPanelText(0, QStringLiteral("1:1"));
     monitor_->start();
-}
-
-void MainWindow::showCaretPlace() {
-    using Sci = QsciScintillaBase;
-    int line = 0, index = 0;
-    editor_->getCursorPosition(&line, &index);
-    const long start = editor_->SendScintilla(Sci::SCI_GETSELECTIONSTART);
-    if (pauseSelectionStart_ >= 0 && start == pauseSelectionStart_ &&
-        editor_->SendScintilla(Sci::SCI_GETSELECTIONEND) == pauseSelectionEnd_) {
-        line = static_cast<int>(
-            editor_->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
-        index = 0;
-    }
-    const QString where = QStringLiteral("%1:%2").arg(line + 1).arg(index + 1);
-    // A long program's line numbers widen the panel rather than be cut.
-    statusBar_->widenPanel(0, text_width(statusBar_->font(), where) + 7);
-    statusBar_->setPanelText(0, where);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -327,7 +357,7 @@ bool MainWindow::keepChangesForSessionEnd(bool mayAsk) {
     // wish unasked (and a save may need a question of its own).
     if (!mayAsk) return true;
     bool kept = false;
-    guarded([&] { kept = askToKeepChanges(); });
+    guarded([&] { kept = document_->keepChanges(); });
     // "Discard" is the answer for the close that follows, too.
     if (kept && editor_->isModified()) discardAgreed_ = true;
     return kept;

@@ -3,6 +3,7 @@
 #include "console/ConsoleView.h"
 #include "support/GuardedHandler.h"
 #include "MainWindow.h"
+#include "ProgramDocument.h"
 #include "support/WindowSettings.h"
 #include "runcontrol/RunControl.h"
 
@@ -101,40 +102,8 @@ void MainWindow::rememberFile(const QString& name) {
     fillRecentFilesMenu();
 }
 
-void MainWindow::openProgramNamed(const QString& path) {
-    runControl_->clearError();
-    if (!askToKeepChanges()) return;
-    const QString before = fileName_;
-    fileName_ = path;
-    try {
-        // Read first: a file that cannot be read leaves all as it was.
-        read_program_file(fileName_);
-    } catch (...) {
-        fileName_ = before;
-        window_settings::removeRecentFile(path);
-        fillRecentFilesMenu();
-        throw;
-    }
-    openDialog_.fileName = fileName_;
-    runControl_->openProgram();
-    rememberFile(fileName_);
-}
-
 void MainWindow::openExample(const QString& path) {
-    // Read before anything changes: a missing example changes nothing.
-    const QByteArray bytes = read_program_file(path);
-    if (!askToKeepChanges()) return;
-    // As after New: the run ends and the program has no name yet, so the
-    // first Run or Save asks for one and the example stays as it is. Nothing
-    // is pending: the text is the example's, unmodified (rsIdle) until it
-    // is edited, and leaving it asks nothing.
-    runControl_->newProgram(false);
-    fileName_.clear();
-    editorFile_.clear();
-    saveDialog_.fileName = QFileInfo(path).fileName();
-    lineEnd_ = line_end_style(bytes);
-    setEditorBytes(bytes);
-    setWindowTitle(QStringLiteral("Orvale Simulator"));
+    document_->openExample(path);
 }
 
 bool MainWindow::takeFileDrop(QEvent* event) {

@@ -2,11 +2,14 @@
 // handler, closing, and the window side of the interpreter's messages. The
 // run-state steps and waits are the run control's.
 #include "console/ConsoleView.h"
-#include "debugging/DebugAids.h"
+#include "editing/EditorMarkers.h"
 #include "support/GuardedHandler.h"
 #include "dialogs/InputDialog.h"
+#include "HistoryView.h"
 #include "MainWindow.h"
-#include "StatusBar.h"
+#include "ProgramDocument.h"
+#include "RunWindowPort.h"
+#include "StatusNotices.h"
 #include "support/ThreadAnnotations.h"
 #include "runcontrol/RunControl.h"
 
@@ -20,7 +23,7 @@ bool MainWindow::event(QEvent* event) {
     mark_received(event);
     if (event->type() == static_cast<QEvent::Type>(WM_INTERPRETER)) {
         const auto& message = *static_cast<InterpreterEvent*>(event);
-        if (fileQuestions_ > 0) {
+        if (document_->asking()) {
             // Handled once the file question is answered (releaseHeldMessages).
             heldMessages_.append({message.request, message.run});
             return true;
@@ -78,100 +81,24 @@ void MainWindow::answerInputRequest(int request) {
     }
 }
 
-void MainWindow::showLastError() {
-    const int code = interpreter().LastError.load();
-    if (code == ERR_NONE) {
-        debug_->errorCleared();
-    } else {
-        char text[160];
-        format_error_text(text, sizeof text, code, interpreter().ErrorLine.load());
-        // A failed run is over: only the error line stays marked.
-        pauseMarksEnded();
-        debug_->errorShown(interpreter().ErrorLine.load() - 1, QString::fromLatin1(text));
-    }
-    showErrorPanel();
-}
-
-void MainWindow::showErrorPanel() {
-    const int code = interpreter().LastError.load();
-    if (code == ERR_NONE) {
-        statusBar_->setPanelText(2, notice_, noticeFileName_);
-        return;
-    }
-    char text[160];
-    format_error_text(text, sizeof text, code, interpreter().ErrorLine.load());
-    statusBar_->setPanelText(2, QString::fromLatin1(text));
-}
-
 void MainWindow::showNotice(const QString& text, const QString& fileName) {
-    notice_ = text;
-    noticeFileName_ = fileName;
-    showErrorPanel();
+    notices_->show(text, fileName);
+}
+
+QString MainWindow::notice() const {
+    return notices_->text();
 }
 
 void MainWindow::beginCommand() {
-    if (notice_.isEmpty()) return;
-    notice_.clear();
-    noticeFileName_.clear();
-    showErrorPanel();
-}
-
-void MainWindow::pauseMarksEnded() {
-    debug_->leavingPause();
-    if (pauseSelectionStart_ < 0) return;
-    using Sci = QsciScintillaBase;
-    const long start = editor_->SendScintilla(Sci::SCI_GETSELECTIONSTART);
-    const long end = editor_->SendScintilla(Sci::SCI_GETSELECTIONEND);
-    // Only the pause's own selection: the caret goes to the start of its line.
-    if (start == pauseSelectionStart_ && end == pauseSelectionEnd_ && start != end)
-        editor_->SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(start));
-    pauseSelectionStart_ = pauseSelectionEnd_ = -1;
-    showCaretPlace();
-}
-
-void MainWindow::showCurrentLine(int lineIndex) {
-    // The editor holds the text the run was loaded from; its own line starts
-    // are right whatever line ends the file has.
-    long position = editor_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
-                                           static_cast<unsigned long>(lineIndex));
-    if (position < 0) position = editor_->length();
-    select_range(editor_, position, 1);
-    pauseSelectionStart_ = editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-    pauseSelectionEnd_ = editor_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-    showCaretPlace();
-    debug_->currentLineShown(lineIndex);
+    notices_->clear();
 }
 
 bool MainWindow::prepareRun(bool step) {
-    cancelReverseContinue();
-    // The command's own notice replaces the status bar's: the replay's
-    // notice is said again while the run goes on in the past.
-    replayNoticeShown_ = false;
-    debug_->leavingPause();
-    noteBoardAtStart();
+    history_->goingForward();
+    markers_->clearCurrentLine();
     runControl_->clearError();
     console_->setFocus();
-    if (fileName_.isEmpty() && !nameProgram(step)) return false;
-    // An unedited example saved under its own name has nothing loaded yet
-    // (rsIdle): its file is loaded for the run, as Open would.
-    if (runControl_->state() == rsIdle && !fileName_.isEmpty() && editorFile_ == fileName_ &&
-        !editor_->isModified())
-        runControl_->openProgram();
-    return true;
-}
-
-bool MainWindow::nameProgram(bool step) {
-    // A program without a name gets one first, as Save gives it: with
-    // ".bas", and among the recent files. Cancelled, nothing runs and the
-    // text stays as it is.
-    if (!saveDialog_.choose(this, withBasExtension)) return false;
-    const QString name = withBasExtension(saveDialog_.fileName);
-    saveDialog_.fileName = name;
-    if (!saveEditorAs(name)) return false;
-    setFileName(name);
-    rememberFile(name);
-    if (step) updateTitle();
-    return true;
+    return document_->readyToRun(step);
 }
 
 void MainWindow::run() {
@@ -184,7 +111,7 @@ void MainWindow::step() {
 
 void MainWindow::stop() {
     // F2 while Reverse continue searches: the search ends, the run stays.
-    if (cancelReverseContinue()) return;
+    if (history_->cancelReverseContinue()) return;
     runControl_->stop();
 }
 
@@ -206,7 +133,7 @@ bool MainWindow::closeWhileInputWaits() {
 
 bool MainWindow::confirmClose() {
     if (closed_) return true;
-    if (!discardAgreed_ && !askToKeepChanges()) return false;
+    if (!discardAgreed_ && !document_->keepChanges()) return false;
     closed_ = true;
     // An input dialog still open goes with the window, as a cancel.
     if (inputDialog_->isVisible()) inputDialog_->setAnswer(InputDialog::Cancelled);

@@ -464,16 +464,16 @@ void history(const std::string& dir, int runs) {
         end = run.history().end_position();
         const std::int64_t target = end - 10'000'000;
         auto start = Clock::now();
-        w.form->travelTo(target); // as the history bar and Step back move
+        w.form->history().travelTo(target); // as the history bar and Step back move
         step_back.push_back(ms_between(start, Clock::now()));
         if (run.position() != target)
             std::fprintf(stderr, "Step back missed: at %lld\n",
                          static_cast<long long>(run.position()));
         // Back at the end, then Reverse continue to the breakpoint on B=1.
-        w.form->travelTo(end);
+        w.form->history().travelTo(end);
         w.form->debugAids().markers().toggleBreakpoint(1);
         start = Clock::now();
-        w.form->reverseContinue();
+        w.form->history().reverseContinue();
         reverse.push_back(ms_between(start, Clock::now()));
         if (run.position() != 2)
             std::fprintf(stderr, "Reverse continue missed: at %lld\n",

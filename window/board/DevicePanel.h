@@ -49,10 +49,30 @@ public:
     bool readInput(std::int8_t n) const;
     std::string adcText(int adc_select) const;
 
+    // The board's controls, for the widget tests. Lamp n (1..4) is index
+    // n - 1; input n (1..4) likewise.
+    struct Controls {
+        QFrame* outputsPanel;
+        QFrame* inputsPanel;
+        QFrame* adcPanel;
+        QFrame* dacPanel;
+        QFrame* rxPanel;
+        std::array<QLabel*, 4> offPictures;
+        std::array<QLabel*, 4> onPictures;
+        std::array<QCheckBox*, 4> inputBoxes;
+        QCheckBox* rxBox;
+        QLineEdit* adc1Field;
+        QLineEdit* adc2Field;
+        QLineEdit* dacField;
+    };
+    Controls controls() const {
+        return {outputsPanel_, inputsPanel_, adcPanel_, dacPanel_,  rxPanel_,   offPictures_,
+                onPictures_,   inputBoxes_,  rxBox_,    adc1Field_, adc2Field_, dacField_};
+    }
+
 private:
     int adcShown_ = -1;
     QPalette adcStartColours_;
-    friend class DevicePanelProbe; // the widget tests
 
     QFrame* outputsPanel_; // discrete outputs
     QFrame* inputsPanel_;  // discrete inputs

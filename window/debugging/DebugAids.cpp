@@ -5,41 +5,41 @@
 #include "support/ScreenCentre.h"
 #include "dialogs/FileDialogs.h"
 #include "support/GuardedHandler.h"
-#include "MainWindow.h"
 #include "board/WindowBoard.h"
 #include "runcontrol/RunControl.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QMenu>
+#include <QMainWindow>
 #include <QMenuBar>
 
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace orvale {
 
-namespace {} // namespace
-
-DebugAids::DebugAids(MainWindow& form, QsciScintilla* editor, QAction* exitAction)
-    : form_(form), editor_(editor), markers_(new EditorMarkers(editor)) {
-    markers_->breakpointsChanged = [this] { syncBreakpoints(); };
-    form_.board().set_board_trace(&trace_);
-    createActions(exitAction);
+DebugAids::DebugAids(Parts parts) : parts_(std::move(parts)) {
+    parts_.markers.breakpointsChanged = [this] { syncBreakpoints(); };
+    parts_.board.set_board_trace(&trace_);
+    createActions();
 }
 
 DebugAids::~DebugAids() {
-    form_.board().set_board_trace(nullptr);
+    parts_.board.set_board_trace(nullptr);
 }
 
-void DebugAids::createActions(QAction* exitAction) {
-    auto action = [this](const char* text, QKeySequence shortcut, void (DebugAids::*handler)()) {
-        auto* item = new QAction(QString::fromLatin1(text), &form_);
+void DebugAids::createActions() {
+    QMainWindow* window = &parts_.window;
+    auto action = [this, window](const char* text, QKeySequence shortcut,
+                                 void (DebugAids::*handler)()) {
+        auto* item = new QAction(QString::fromLatin1(text), window);
         item->setShortcut(shortcut);
         item->setShortcutContext(Qt::WindowShortcut);
-        QObject::connect(item, &QAction::triggered, &form_, [this, handler] {
+        QObject::connect(item, &QAction::triggered, window, [this, handler] {
             guarded([&] {
-                form_.beginCommand();
+                parts_.beginCommand();
                 (this->*handler)();
             });
         });
@@ -53,7 +53,8 @@ void DebugAids::createActions(QAction* exitAction) {
     exportTraceAction_ = action("Export trace...", {}, &DebugAids::exportTrace);
     timelineAction_ = action("Board timeline", {}, &DebugAids::showTimeline);
 
-    QMenuBar* bar = form_.menuBar();
+    QMenuBar* bar = window->menuBar();
+    QAction* exitAction = parts_.exitAction;
     if (QMenu* debug = menuTitled(bar, QStringLiteral("Debug"))) {
         debug->addSeparator();
         debug->addActions({toggleBreakpointAction_, runToCursorAction_, animateAction_});
@@ -71,37 +72,36 @@ void DebugAids::createActions(QAction* exitAction) {
 }
 
 void DebugAids::syncBreakpoints() {
-    PauseTargets& targets = form_.runControl().targets();
+    PauseTargets& targets = parts_.run.targets();
     targets.clear_breakpoints();
-    for (int line : markers_->breakpointLines()) targets.set_breakpoint(line, true);
+    for (int line : parts_.markers.breakpointLines()) targets.set_breakpoint(line, true);
 }
 
 void DebugAids::toggleBreakpointAtCaret() {
     int line = 0, index = 0;
-    editor_->getCursorPosition(&line, &index);
-    markers_->toggleBreakpoint(line);
+    parts_.editor->getCursorPosition(&line, &index);
+    parts_.markers.toggleBreakpoint(line);
 }
 
 void DebugAids::armRunTo(bool on) {
-    form_.runControl().targets().run_to(on ? runToLine_ : -1);
+    parts_.run.targets().run_to(on ? runToLine_ : -1);
 }
 
 void DebugAids::armAnimate(bool on) {
-    form_.runControl().targets().animate(on);
+    parts_.run.targets().animate(on);
 }
 
 void DebugAids::runWith(void (DebugAids::*arm)(bool), bool on) {
     (this->*arm)(on);
-    form_.run();
+    parts_.runCommand();
     // Run started or resumed no run (no program, or a state it ignores): drop
     // the target, or a later plain Run would honour it.
-    if (!form_.runControl().runAlive() || form_.runControl().state() != rsRunning)
-        (this->*arm)(false);
+    if (!parts_.run.runAlive() || parts_.run.state() != rsRunning) (this->*arm)(false);
 }
 
 void DebugAids::runToCursor() {
     int line = 0, index = 0;
-    editor_->getCursorPosition(&line, &index);
+    parts_.editor->getCursorPosition(&line, &index);
     runToLine_ = line;
     runWith(&DebugAids::armRunTo, true);
 }
@@ -113,7 +113,7 @@ void DebugAids::animate() {
 
 void DebugAids::exportTrace() {
     FileDialog dialog(FileDialog::Save, QStringLiteral("VCD files|*.vcd|All files|*.*"));
-    if (!dialog.choose(&form_)) return;
+    if (!dialog.choose(&parts_.window)) return;
     QString path = dialog.fileName;
     if (!path.contains(QLatin1Char('.'))) path += QStringLiteral(".vcd");
     exportTraceTo(path);
@@ -132,44 +132,13 @@ void DebugAids::showTimeline() {
         timeline_ = std::make_unique<BoardTimeline>(
             trace_,
             [this]() -> std::int64_t {
-                return form_.runControl().runAlive() ? form_.board().trace_time() : -1;
+                return parts_.run.runAlive() ? parts_.board.trace_time() : -1;
             },
-            &form_);
-        placeBeside(timeline_.get(), &form_);
+            &parts_.window);
+        placeBeside(timeline_.get(), &parts_.window);
     }
     timeline_->show();
     timeline_->raise();
-}
-
-void DebugAids::currentLineShown(int line) {
-    markers_->showCurrentLine(line);
-}
-
-void DebugAids::leavingPause() {
-    markers_->clearCurrentLine();
-}
-
-void DebugAids::errorShown(int line, const QString& message) {
-    markers_->showError(line, message);
-}
-
-void DebugAids::errorCleared() {
-    markers_->clearError();
-}
-
-void DebugAids::textReplaced() {
-    markers_->clearAll();
-}
-
-QList<int> DebugAids::breakpointsToKeep(const QString& file_name) {
-    QList<int> kept;
-    if (file_name == loadedFile_) kept = markers_->breakpointLines();
-    loadedFile_ = file_name;
-    return kept;
-}
-
-void DebugAids::restoreBreakpoints(const QList<int>& lines) {
-    markers_->setBreakpointLines(lines);
 }
 
 } // namespace orvale

@@ -6,26 +6,51 @@
 #include "editing/EditorMarkers.h"
 #include "debugger/board_trace.h"
 
-#include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAction;
+class QMainWindow;
 class QsciScintilla;
 
 namespace orvale {
 
 class BoardTimeline;
-class MainWindow;
+class RunControl;
+class WindowBoard;
 
 class DebugAids {
 public:
+    struct Parts {
+        QMainWindow& window; // its menus get the aids' items; it parents their windows
+        QsciScintilla* editor;
+        EditorMarkers& markers;
+        RunControl& run;
+        WindowBoard& board;
+        QAction* exitAction;                // File's items go before it
+        std::function<void()> beginCommand; // every command begins with it
+        std::function<void()> runCommand;   // the window's Run
+    };
     // Adds its menu items to the window's menus.
-    DebugAids(MainWindow& form, QsciScintilla* editor, QAction* exitAction);
+    explicit DebugAids(Parts parts);
     ~DebugAids();
 
-    EditorMarkers& markers() { return *markers_; }
+    // The menu items, for the widget tests.
+    struct Actions {
+        QAction* toggleBreakpoint;
+        QAction* runToCursor;
+        QAction* animate;
+        QAction* exportTrace;
+        QAction* timeline;
+    };
+    Actions actions() const {
+        return {toggleBreakpointAction_, runToCursorAction_, animateAction_, exportTraceAction_,
+                timelineAction_};
+    }
+
+    EditorMarkers& markers() { return parts_.markers; }
     const BoardTrace& trace() const { return trace_; }
     BoardTimeline* timeline() { return timeline_.get(); }
 
@@ -37,27 +62,14 @@ public:
     void exportTraceTo(const QString& path);
     void showTimeline(); // View > Board timeline
 
-    // What the main window tells about the run.
-    void currentLineShown(int line);
-    void leavingPause();
-    void errorShown(int line, const QString& message);
-    void errorCleared();
-    void textReplaced();
-    // Around loading the current file: the breakpoints stay when the same
-    // file is loaded again (each run reloads it), and go with another file.
-    QList<int> breakpointsToKeep(const QString& file_name);
-    void restoreBreakpoints(const QList<int>& lines);
-
 private:
-    friend class DebugAidsProbe; // the widget tests
-
     QAction* toggleBreakpointAction_;
     QAction* runToCursorAction_;
     QAction* animateAction_;
     QAction* exportTraceAction_;
     QAction* timelineAction_;
 
-    void createActions(QAction* exitAction);
+    void createActions();
     void syncBreakpoints();
     // Runs with `arm` set on the run control; a command that started or
     // resumed no run leaves nothing armed.
@@ -65,12 +77,9 @@ private:
     void armRunTo(bool on);
     void armAnimate(bool on);
 
-    MainWindow& form_;
-    QsciScintilla* editor_;
-    EditorMarkers* markers_; // owned by the editor
+    Parts parts_;
     BoardTrace trace_;
     std::unique_ptr<BoardTimeline> timeline_;
-    QString loadedFile_;
     int runToLine_ = -1;
 };
 

@@ -16,12 +16,21 @@ public:
     // The two version lines.
     void showVersions(const QString& simulator, const QString& interpreter);
 
+    // The box's controls, for the widget tests.
+    struct Controls {
+        QLabel* simulatorVersionLabel;
+        QLabel* interpreterVersionLabel;
+        QPlainTextEdit* credits;
+        QPushButton* okButton;
+    };
+    Controls controls() const {
+        return {simulatorVersionLabel_, interpreterVersionLabel_, credits_, okButton_};
+    }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend class AboutDialogProbe; // the widget tests
-
     QFrame* frame_;
     QLabel* simulatorVersionLabel_;
     QLabel* interpreterVersionLabel_;

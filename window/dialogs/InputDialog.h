@@ -41,6 +41,17 @@ public:
     void stopAndExit() { setAnswer(Cancelled); }
     void keyTyped(unsigned char key);
 
+    // The dialog's controls, for the widget tests.
+    struct Controls {
+        QLabel* promptLabel;
+        QLineEdit* answerField;
+        QPushButton* acceptButton;
+        QPushButton* stopExitButton;
+    };
+    Controls controls() const {
+        return {promptLabel_, answerField_, acceptButton_, stopExitButton_};
+    }
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,8 +60,6 @@ protected:
     void reject() override;
 
 private:
-    friend class InputDialogProbe; // the widget tests
-
     void installKeyPreview();
     void prepareForRequest();
     bool previewKey(QKeyEvent* event);
