@@ -33,9 +33,20 @@ after(async () => {
   server?.close();
 });
 
-// A fresh page in a fresh context (its own local storage).
-async function openPage(context, url = base) {
-  context ??= await browser.newContext({ viewport: { width: 1020, height: 800 } });
+// A fresh page in a fresh context (its own local storage), of a browser
+// that has seen the page before (a first visit opens an example) unless
+// `firstVisit`.
+async function openPage(context, url = base, { firstVisit = false } = {}) {
+  if (!context) {
+    context = await browser.newContext({ viewport: { width: 1020, height: 800 } });
+    if (!firstVisit) await context.addInitScript(() => {
+      try {
+        localStorage.setItem('orvale-simulator.visited', '1');
+      } catch {
+        // about:blank keeps nothing
+      }
+    });
+  }
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
@@ -60,6 +71,12 @@ async function openProgram(page, name, text) {
   await waitState(page, 'Reset');
 }
 
+// Waits until this tab's program, kept in the browser, holds `text`.
+const waitKept = (page, text) =>
+  page.waitForFunction((t) => {
+    const id = sessionStorage.getItem('orvale-simulator.tab');
+    return (localStorage.getItem('orvale-simulator.program.' + id) ?? '').includes(t);
+  }, text, WAIT);
 const consoleText = (page) => page.textContent('#console');
 const waitConsole = (page, text) =>
   page.waitForFunction((t) => document.getElementById('console').textContent.includes(t), text, WAIT);
@@ -233,11 +250,11 @@ describe('the workbench page', () => {
   test('the program is kept across a reload and shared with a link', async () => {
     const page = await openPage();
     await typeProgram(page, ['REM kept \xe9', 'PRINT "shared"']);
-    await page.waitForFunction(() => (localStorage.getItem('orvale-simulator.program') ?? '').includes('shared'), null, WAIT);
+    await waitKept(page, 'shared');
     await page.reload();
     await page.waitForSelector('body[data-ready="1"]', WAIT);
     assert.equal(await page.textContent('.cm-content'), 'REM kept \xe9PRINT "shared"');
-    assert.equal(await page.textContent('#state'), 'Reset');
+    await waitState(page, 'Reset');
 
     await page.click('#b-share');
     await page.waitForSelector('#message-dialog[open]', WAIT);
@@ -252,7 +269,7 @@ describe('the workbench page', () => {
 
     // One with another program kept asks first.
     await typeProgram(other, ['PRINT "mine"']);
-    await other.waitForFunction(() => (localStorage.getItem('orvale-simulator.program') ?? '').includes('mine'), null, WAIT);
+    await waitKept(other, 'mine');
     await other.goto('about:blank');
     await other.goto(link);
     await other.waitForSelector('#message-dialog[open]', WAIT);
