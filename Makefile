@@ -125,7 +125,7 @@ bench: build
 # build/web/ and the runner under node into web/dist/orvale-run.mjs.
 WEB_PACKAGES := emscripten chromium
 WEB_PORT ?= 8080
-WEB_INPUTS = $(shell git ls-files -- web interpreter debugger editor cli bench/web | grep -v -e '^web/tests/')
+WEB_INPUTS = $(shell git ls-files -- web interpreter debugger editor cli bench/web examples | grep -v -e '^web/tests/')
 
 web-deps: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_PACKAGES)"

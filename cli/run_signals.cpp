@@ -157,6 +157,11 @@ void raise_default(int sig) {
     sigaddset(&set, sig);
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(sig);
+#ifdef __EMSCRIPTEN__
+    // Under node no signal ends the process: the status a shell sees for
+    // one is given instead (141 for a reader that went away).
+    ::_exit(128 + sig);
+#endif
 }
 
 } // namespace orvale::cli::run_signals

@@ -92,7 +92,7 @@ build "in-process benchmark (node)" "$tmp/bench.cjs" $INTERPRETER_SOURCES $BENCH
 fi
 if want page; then
 echo "esbuild: page"
-ESBUILD_ALIAS="--alias:orvale-interpreter=$tmp/interpreter.mjs --alias:orvale-tools=$tmp/tools.mjs"
+ESBUILD_ALIAS="--alias:orvale-interpreter=$tmp/interpreter.mjs --alias:orvale-tools=$tmp/tools.mjs --loader:.bas=text"
 ESBUILD=web/node_modules/.bin/esbuild
 $ESBUILD web/src/main.ts --bundle --format=esm --minify --target=es2020 --outfile="$out/main.js" \
     --log-level=warning $ESBUILD_ALIAS

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -226,6 +229,53 @@ TEST_F(Runner, VcdTraceOfLampsAndDac) {
                   "#15000\n"
                   "b1111111111111111 %\n"
                   "1$\n");
+}
+
+TEST_F(Runner, AllOutputReachesAPipeWhoseReaderIsSlow) {
+    // The reader takes nothing until the pipe is full, then reads to the end:
+    // a write that finds the pipe full waits for it, whatever the runner.
+    const std::string program =
+        "FOR I = 1 TO 20000\r\nPRINT \"line of output number \";I\r\nNEXT\r\n";
+    write_file(file("prog.bas"), program);
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ChildStreams streams;
+    streams.in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    streams.out = out[1];
+    streams.err = ::open(file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = start_runner({file("prog.bas")}, streams);
+    for (int fd : {streams.in, streams.out, streams.err}) ::close(fd);
+    const int capacity = ::fcntl(out[0], F_GETPIPE_SZ);
+    for (;;) {
+        int queued = 0;
+        ASSERT_EQ(::ioctl(out[0], FIONREAD, &queued), 0);
+        siginfo_t info{};
+        ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT), 0);
+        if (queued >= capacity || info.si_pid == pid) break;
+        ::usleep(1000);
+    }
+    std::string seen;
+    read_until(out[0], "\x01never", seen); // to the end of the output
+    ::close(out[0]);
+    EXPECT_EQ(wait_status(pid), 0);
+    EXPECT_EQ(read_file(file("err")), "");
+    std::string expected;
+    for (int i = 1; i <= 20000; ++i)
+        expected += "line of output number " + std::to_string(i) + "\n";
+    EXPECT_EQ(seen.size(), expected.size());
+    EXPECT_TRUE(seen == expected) << "the bytes that arrived differ from the program's output";
+}
+
+TEST_F(Runner, AReaderThatGoesAwayEndsTheRunAsSigpipe) {
+    // `orvale-run loop.bas | head -c 10`: the status a shell shows is 141.
+    write_file(file("prog.bas"), "10 PRINT \"line of output\"\r\nGOTO 10\r\n");
+    RunSpec call;
+    call.args = {file("prog.bas")};
+    call.stdout_to = Stdout::PipeClosedEarly;
+    const Result r = run_runner(call, scratch);
+    EXPECT_EQ(r.status, 128 + SIGPIPE);
+    EXPECT_EQ(r.out, "line of ou");
+    EXPECT_EQ(r.err, "");
 }
 
 } // namespace

@@ -9,16 +9,19 @@ import createTools from 'orvale-tools';
 import { ConsoleView } from './console';
 import { basicHighlighter, highlighterTheme, type Tools } from './highlight';
 import { RS, RUN_STATE_TEXT, type FromWorker, type Snapshot, type ToWorker } from './protocol';
+import { EXAMPLES, FIRST_EXAMPLE } from './examples';
+import { ProgramStore } from './programStore';
 import { bytesToLatin1, latin1ToBytes, programFromFragment, shareLink } from './share';
 
-const STORAGE_PROGRAM = 'orvale-simulator.program';
-const STORAGE_NAME = 'orvale-simulator.name';
+const store = new ProgramStore();
 
 const $ = <T extends HTMLElement>(id: string) => document.getElementById(id) as T;
 
 // --- dialogs -----------------------------------------------------------------
 // A message box with the given buttons; resolves with the button chosen.
-function messageBox(text: string, buttons: string[], field?: string): Promise<string> {
+// `preferred` is the button that has the focus (Enter takes it) and the
+// answer of Escape: the safe choice.
+function messageBox(text: string, buttons: string[], field?: string, preferred?: string): Promise<string> {
   const dialog = $<HTMLDialogElement>('message-dialog');
   $('message-text').textContent = text;
   const input = $<HTMLInputElement>('message-field');
@@ -26,18 +29,29 @@ function messageBox(text: string, buttons: string[], field?: string): Promise<st
   input.value = field ?? '';
   const row = $('message-buttons');
   row.replaceChildren();
+  const safe = preferred ?? buttons[buttons.length - 1];
   return new Promise((resolve) => {
+    let focus: HTMLButtonElement | null = null;
     for (const b of buttons) {
       const button = document.createElement('button');
       button.textContent = b;
       button.onclick = () => {
+        dialog.oncancel = null;
         dialog.close();
         resolve(b);
       };
+      if (b === safe) focus = button;
       row.appendChild(button);
     }
+    dialog.oncancel = (e) => {
+      e.preventDefault();
+      dialog.oncancel = null;
+      dialog.close();
+      resolve(safe);
+    };
     dialog.showModal();
     if (field !== undefined) input.select();
+    else focus?.focus();
   });
 }
 
@@ -159,16 +173,33 @@ function setFileName(name: string): void {
   fileName = name;
   document.title = 'Orvale Simulator - ' + name;
   $('title').textContent = document.title;
-  localStorage.setItem(STORAGE_NAME, name);
 }
 
+// The text as it was last opened or saved (downloaded); null when that is
+// not known (a program kept with changes): it counts as changed.
+let savedText: string | null = '';
+function changedSinceSaved(): boolean {
+  return programText() !== savedText;
+}
+
+// The editor's text is kept for this tab a moment after each change.
 let saveTimer: ReturnType<typeof setTimeout> | null = null;
 function keepProgram(): void {
   if (saveTimer) clearTimeout(saveTimer);
-  saveTimer = setTimeout(() => {
-    saveTimer = null;
-    localStorage.setItem(STORAGE_PROGRAM, programText());
-  }, 200);
+  saveTimer = setTimeout(keepNow, 200);
+}
+function keepNow(): void {
+  if (saveTimer) clearTimeout(saveTimer);
+  saveTimer = null;
+  store.keep(fileName, programText(), changedSinceSaved());
+  showStorageProblem();
+}
+function showStorageProblem(): void {
+  if (store.problem !== null) showPageNote(store.problem);
+}
+// The page's own messages (what was kept where, storage), under the status line.
+function showPageNote(text: string): void {
+  $('page-note').textContent = text;
 }
 
 // Any key in the editor (the first one after a load or a run) ends the run:
@@ -335,24 +366,134 @@ function runToCursor(): void {
 function animate(): void {
   send({ type: 'animate', program: programText() });
 }
-function load(text: string, name: string): void {
+// A program opened (a file, a link, an example, a recent one): `keep` keeps
+// it for this tab at once, so a reload finds it.
+function load(text: string, name: string, keep = true): void {
   loading = true;
   setProgram(text);
   loading = false;
   setFileName(name);
-  keepProgram();
+  savedText = programText();
+  if (keep) keepNow();
   runState = RS.Reset;
   send({ type: 'load', program: programText() });
 }
-function openFile(): void {
+// Before the editor's text is replaced: the desktop's question when it
+// changed since it was last saved. Save downloads it. Either way the text
+// stays in File > Recent. Resolves false when the user cancelled.
+async function askToKeepChanges(): Promise<boolean> {
+  if (!changedSinceSaved() || programText() === '') return true;
+  const answer = await messageBox(
+    'The program has changed since it was last saved.\nDo you want to save the changes?',
+    ['Save', 'Discard', 'Cancel'],
+    undefined,
+    'Save',
+  );
+  if (answer === 'Cancel') return false;
+  if (answer === 'Save') download();
+  return true;
+}
+// This tab goes on with another program; the one it had stays a recent one.
+function openInstead(text: string, name: string): void {
+  keepNow();
+  store.startNew();
+  load(text, name);
+  $('hint').hidden = true;
+}
+async function openFile(): Promise<void> {
+  if (!(await askToKeepChanges())) return;
   $<HTMLInputElement>('open-file').click();
+}
+async function newFile(): Promise<void> {
+  if (!(await askToKeepChanges())) return;
+  openInstead('', 'NoName.Bas');
 }
 async function fileChosen(input: HTMLInputElement): Promise<void> {
   const file = input.files?.[0];
   input.value = '';
   if (!file) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
-  load(bytesToLatin1(bytes), file.name);
+  openInstead(bytesToLatin1(bytes), file.name);
+}
+
+// --- the File menu ------------------------------------------------------------
+const fileMenu = $('file-menu');
+function menuItem(text: string, action: () => void, title?: string): HTMLButtonElement {
+  const item = document.createElement('button');
+  item.setAttribute('role', 'menuitem');
+  item.tabIndex = -1;
+  item.textContent = text;
+  if (title) item.title = title;
+  item.onclick = () => {
+    closeMenu(false);
+    action();
+  };
+  return item;
+}
+function menuGroup(label: string, items: HTMLElement[]): HTMLElement {
+  const group = document.createElement('div');
+  group.setAttribute('role', 'group');
+  group.setAttribute('aria-label', label);
+  const heading = document.createElement('div');
+  heading.className = 'menu-label';
+  heading.setAttribute('aria-hidden', 'true');
+  heading.textContent = label;
+  group.append(heading, ...items);
+  return group;
+}
+function openMenu(): void {
+  const recent: HTMLElement[] = [];
+  const seen = new Set<string>();
+  for (const p of store.recent()) {
+    if (p.id === store.id || seen.has(p.name + '\0' + p.text)) continue;
+    seen.add(p.name + '\0' + p.text);
+    const first = p.text.split(/\r\n|\n|\r/, 1)[0].slice(0, 40);
+    recent.push(menuItem(`${p.name}: ${first}`, () => void openRecent(p.text, p.name), new Date(p.time).toLocaleString()));
+  }
+  if (recent.length === 0) {
+    const none = document.createElement('div');
+    none.className = 'menu-label';
+    none.textContent = store.problem !== null ? '(programs are not kept)' : '(none yet)';
+    recent.push(none);
+  }
+  const examples = EXAMPLES.map((e) => menuItem(e.name, () => void openExample(e.name)));
+  fileMenu.replaceChildren(
+    menuItem('New', () => void newFile()),
+    menuItem('Open...', () => void openFile()),
+    menuItem('Save', download),
+    menuGroup('Recent', recent),
+    menuGroup('Examples', examples),
+  );
+  fileMenu.hidden = false;
+  $('m-file').setAttribute('aria-expanded', 'true');
+  fileMenu.querySelector<HTMLElement>('[role=menuitem]')?.focus();
+}
+function closeMenu(refocus: boolean): void {
+  if (fileMenu.hidden) return;
+  fileMenu.hidden = true;
+  $('m-file').setAttribute('aria-expanded', 'false');
+  if (refocus) $('m-file').focus();
+}
+function menuKey(e: KeyboardEvent): void {
+  const items = [...fileMenu.querySelectorAll<HTMLElement>('[role=menuitem]')];
+  const at = items.indexOf(document.activeElement as HTMLElement);
+  if (e.key === 'Escape') closeMenu(true);
+  else if (e.key === 'ArrowDown') items[(at + 1) % items.length]?.focus();
+  else if (e.key === 'ArrowUp') items[(at - 1 + items.length) % items.length]?.focus();
+  else if (e.key === 'Home') items[0]?.focus();
+  else if (e.key === 'End') items[items.length - 1]?.focus();
+  else if (e.key === 'Tab') closeMenu(false);
+  else return;
+  if (e.key !== 'Tab') e.preventDefault();
+}
+async function openRecent(text: string, name: string): Promise<void> {
+  if (!(await askToKeepChanges())) return;
+  openInstead(text, name);
+}
+async function openExample(name: string): Promise<void> {
+  const example = EXAMPLES.find((e) => e.name === name);
+  if (!example || !(await askToKeepChanges())) return;
+  openInstead(example.text, example.name);
 }
 function download(): void {
   // 8-bit bytes as they are in the editor, CR LF line ends.
@@ -362,10 +503,13 @@ function download(): void {
   a.download = /\.bas$/i.test(fileName) ? fileName : fileName + '.bas';
   a.click();
   setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  savedText = programText();
+  keepNow();
 }
 async function share(): Promise<void> {
+  // The link is copied, not put in the address bar: a reload then shows the
+  // tab's newer text, not the program as it was shared.
   const link = await shareLink(programText(), location.href);
-  history.replaceState(null, '', link);
   let copied = false;
   try {
     await navigator.clipboard.writeText(link);
@@ -486,19 +630,41 @@ const historyBar = {
   },
 };
 
-// A link that carries a program: it replaces the editor's program, after
-// asking when the browser keeps another one. Returns whether it was taken.
+// A link that carries a program opens it. When the editor holds a program of
+// this tab's own, the page asks first, keeping the program in the editor as
+// the default; the one that gives way stays in File > Recent. A link that is
+// damaged or too large says so and changes nothing. The address bar drops the
+// program once it is read, so a reload shows the tab's own text.
 async function openSharedLink(): Promise<boolean> {
-  const shared = await programFromFragment(location.hash);
-  if (shared === null) return false;
+  const link = await programFromFragment(location.hash);
+  if (link === null) return false;
   history.replaceState(null, '', location.href.replace(/#.*$/, ''));
+  if ('error' in link) {
+    await messageBox(`${link.error} It was not opened; the program in the editor stays as it was.`, ['OK']);
+    return false;
+  }
+  const shared = link.program;
   const current = programText();
-  const differs = current.trim() !== '' && current !== shared.replace(/\r?\n|\r/g, '\r\n');
-  const answer = differs
-    ? await messageBox('This link carries a program. Replace the program kept in this browser with it?', ['Replace', 'Keep mine'])
-    : 'Replace';
-  if (answer !== 'Replace') return false;
-  load(shared, 'Shared.bas');
+  if (current === shared.replace(/\r\n|\n|\r/g, '\r\n')) return false;
+  if (saveTimer) keepNow();
+  const mine = current.trim() !== '' && store.own() !== null;
+  if (mine) {
+    const answer = await messageBox(
+      'This link carries a program. Open it in place of the program in the editor? Yours stays in File > Recent.',
+      ['Replace', 'Keep mine'],
+      undefined,
+      'Keep mine',
+    );
+    if (answer !== 'Replace') {
+      store.keepAside('Shared.bas', shared);
+      showPageNote("The link's program is kept in File > Recent.");
+      showStorageProblem();
+      return false;
+    }
+  }
+  openInstead(shared, 'Shared.bas');
+  if (mine) showPageNote('Your program is kept in File > Recent.');
+  showStorageProblem();
   return true;
 }
 
@@ -527,15 +693,25 @@ async function start(): Promise<void> {
         keymap.of([...defaultKeymap, ...historyKeymap]),
         EditorView.domEventHandlers({
           keydown: (e) => {
-            if (!['F2', 'F4', 'F8', 'F9'].includes(e.key)) editorKey();
+            // Keys that change nothing keep a pause, as in the desktop's
+            // editor: the run keys, Tab (which leaves the editor), a
+            // modifier alone and a combination with Ctrl (one that edits,
+            // such as a paste, is seen as a change of the text).
+            const keeps =
+              ['F2', 'F4', 'F8', 'F9', 'Tab', 'Shift', 'Control', 'Alt', 'Meta', 'CapsLock'].includes(e.key) ||
+              e.ctrlKey || e.metaKey || e.altKey;
+            if (!keeps) editorKey();
             return false;
           },
         }),
         EditorView.updateListener.of((u) => {
           if (!u.docChanged) return;
-          keepProgram();
           syncBreakpoints(); // marks on lines that went or moved
-          if (!loading) editorKey();
+          if (!loading) {
+            keepProgram();
+            editorKey();
+            $('hint').hidden = true;
+          }
         }),
       ],
     }),
@@ -590,7 +766,12 @@ async function start(): Promise<void> {
     true,
   );
 
-  $('b-open').onclick = openFile;
+  $('b-open').onclick = () => void openFile();
+  $('m-file').onclick = () => (fileMenu.hidden ? openMenu() : closeMenu(true));
+  fileMenu.addEventListener('keydown', menuKey);
+  document.addEventListener('pointerdown', (e) => {
+    if (!fileMenu.contains(e.target as Node) && e.target !== $('m-file')) closeMenu(false);
+  });
   $('b-save').onclick = download;
   $('b-run').onclick = run;
   $('b-step').onclick = step;
@@ -630,10 +811,21 @@ async function start(): Promise<void> {
     field.oninput = () => send({ type: 'adc', adc2, text: field.value });
   }
 
-  // The kept program, then a shared one (asking before it replaces another).
-  const kept = localStorage.getItem(STORAGE_PROGRAM);
-  if (kept !== null && kept !== '') load(kept, localStorage.getItem(STORAGE_NAME) ?? 'NoName.Bas');
-  else setFileName('NoName.Bas');
+  // This tab's program after a reload; in a new tab the newest kept one (a
+  // copy: the tab keeps it under its own key once it is changed); on a
+  // first visit the blink example with a hint. Then a shared one.
+  const own = store.reloaded ? store.own() : null;
+  const newest = store.recent()[0];
+  if (own) {
+    load(own.text, own.name, false);
+    if (own.changed) savedText = null;
+  } else if (newest) {
+    load(newest.text, newest.name, false);
+  } else if (!store.visitedBefore && !location.hash.startsWith('#program=')) {
+    load(FIRST_EXAMPLE.text, FIRST_EXAMPLE.name, false);
+    $('hint').hidden = false;
+  } else setFileName('NoName.Bas');
+  showStorageProblem();
   await openSharedLink();
   // A link pasted into this tab changes only the fragment.
   window.addEventListener('hashchange', () => void openSharedLink());

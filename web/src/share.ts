@@ -41,12 +41,50 @@ export async function shareLink(program: string, base: string): Promise<string> 
   return base.replace(/#.*$/, '') + PREFIX + toBase64Url(packed);
 }
 
-// The program a fragment carries, or null when it carries none (or a damaged one).
-export async function programFromFragment(hash: string): Promise<string | null> {
+// A link's program is limited to what the workbench takes: 1 MB unpacked.
+// The link's own length is checked first (no 1 MB program packs into more
+// than this many characters), and unpacking stops as soon as it passes 1 MB,
+// so a small link that unpacks to gigabytes costs nothing.
+export const PROGRAM_LIMIT = 1 << 20;
+export const LINK_LIMIT = 1_400_000;
+
+export const LINK_TOO_LONG = 'This link is too long: the program it carries would be larger than 1 MB.';
+export const LINK_TOO_LARGE = "This link's program is larger than 1 MB, more than the workbench takes.";
+export const LINK_CUT_SHORT = 'This link is cut short: its program is incomplete. Copy the whole link and open it again.';
+export const LINK_DAMAGED = "This link is damaged: its program cannot be unpacked.";
+
+export type FromLink = { program: string } | { error: string };
+
+// The program a fragment carries, what is wrong with it, or null when it carries none.
+export async function programFromFragment(hash: string): Promise<FromLink | null> {
   if (!hash.startsWith(PREFIX)) return null;
+  const packed = hash.slice(PREFIX.length);
+  if (packed.length > LINK_LIMIT) return { error: LINK_TOO_LONG };
+  if (!/^[A-Za-z0-9_-]*$/.test(packed) || packed.length % 4 === 1) return { error: LINK_DAMAGED };
+  const reader = new Blob([fromBase64Url(packed)]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const chunks: Uint8Array[] = [];
+  let size = 0;
   try {
-    return bytesToLatin1(await pipe(fromBase64Url(hash.slice(PREFIX.length)), new DecompressionStream('deflate-raw')));
-  } catch {
-    return null;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > PROGRAM_LIMIT) {
+        void reader.cancel().catch(() => {});
+        return { error: LINK_TOO_LARGE };
+      }
+      chunks.push(value);
+    }
+  } catch (e) {
+    // The stream says which: input that ends before the compressed data
+    // does, or data that is not compressed data at all.
+    return { error: /truncat|unexpected end|incomplete/i.test(String(e)) ? LINK_CUT_SHORT : LINK_DAMAGED };
   }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const c of chunks) {
+    bytes.set(c, at);
+    at += c.length;
+  }
+  return { program: bytesToLatin1(bytes) };
 }

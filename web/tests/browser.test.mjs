@@ -33,9 +33,20 @@ after(async () => {
   server?.close();
 });
 
-// A fresh page in a fresh context (its own local storage).
-async function openPage(context, url = base) {
-  context ??= await browser.newContext({ viewport: { width: 1020, height: 800 } });
+// A fresh page in a fresh context (its own local storage), of a browser
+// that has seen the page before (a first visit opens an example) unless
+// `firstVisit`.
+async function openPage(context, url = base, { firstVisit = false } = {}) {
+  if (!context) {
+    context = await browser.newContext({ viewport: { width: 1020, height: 800 } });
+    if (!firstVisit) await context.addInitScript(() => {
+      try {
+        localStorage.setItem('orvale-simulator.visited', '1');
+      } catch {
+        // about:blank keeps nothing
+      }
+    });
+  }
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
@@ -60,6 +71,12 @@ async function openProgram(page, name, text) {
   await waitState(page, 'Reset');
 }
 
+// Waits until this tab's program, kept in the browser, holds `text`.
+const waitKept = (page, text) =>
+  page.waitForFunction((t) => {
+    const id = sessionStorage.getItem('orvale-simulator.tab');
+    return (localStorage.getItem('orvale-simulator.program.' + id) ?? '').includes(t);
+  }, text, WAIT);
 const consoleText = (page) => page.textContent('#console');
 const waitConsole = (page, text) =>
   page.waitForFunction((t) => document.getElementById('console').textContent.includes(t), text, WAIT);
@@ -233,11 +250,11 @@ describe('the workbench page', () => {
   test('the program is kept across a reload and shared with a link', async () => {
     const page = await openPage();
     await typeProgram(page, ['REM kept \xe9', 'PRINT "shared"']);
-    await page.waitForFunction(() => (localStorage.getItem('orvale-simulator.program') ?? '').includes('shared'), null, WAIT);
+    await waitKept(page, 'shared');
     await page.reload();
     await page.waitForSelector('body[data-ready="1"]', WAIT);
     assert.equal(await page.textContent('.cm-content'), 'REM kept \xe9PRINT "shared"');
-    assert.equal(await page.textContent('#state'), 'Reset');
+    await waitState(page, 'Reset');
 
     await page.click('#b-share');
     await page.waitForSelector('#message-dialog[open]', WAIT);
@@ -252,7 +269,7 @@ describe('the workbench page', () => {
 
     // One with another program kept asks first.
     await typeProgram(other, ['PRINT "mine"']);
-    await other.waitForFunction(() => (localStorage.getItem('orvale-simulator.program') ?? '').includes('mine'), null, WAIT);
+    await waitKept(other, 'mine');
     await other.goto('about:blank');
     await other.goto(link);
     await other.waitForSelector('#message-dialog[open]', WAIT);
@@ -391,6 +408,201 @@ describe('the workbench page', () => {
     assert.equal(await page.textContent('#history-text'), 'running: pause to move in the history');
     assert.equal(await page.isEnabled('#history'), false);
     await press(page, 'F2');
+    assert.deepEqual(page.problems, []);
+  });
+});
+
+describe('nothing lost, links with limits, a first visit', () => {
+  const menu = async (page, item) => {
+    if (!(await page.isVisible('#file-menu'))) await page.click('#m-file');
+    await page.click(`#file-menu [role=menuitem]:has-text(${JSON.stringify(item)})`);
+  };
+  const recentItems = async (page) => {
+    await page.click('#m-file');
+    const items = await page.$$eval('#file-menu [role=group][aria-label=Recent] [role=menuitem]', (l) => l.map((e) => e.textContent));
+    await page.keyboard.press('Escape');
+    return items;
+  };
+  const editorText = (page) => page.textContent('.cm-content');
+
+  test('each tab keeps its own program; the others stay in File > Recent', async () => {
+    const a = await openPage();
+    const b = await openPage(a.context());
+    await typeProgram(a, ['PRINT "from A"']);
+    await waitKept(a, 'from A');
+    await typeProgram(b, ['PRINT "from B"']);
+    await waitKept(b, 'from B');
+    await a.reload();
+    await a.waitForSelector('body[data-ready="1"]', WAIT);
+    assert.equal(await editorText(a), 'PRINT "from A"');
+    assert.deepEqual(await recentItems(a), ['NoName.Bas: PRINT "from B"']);
+    // B's program taken from the list: A's text changed since it was
+    // opened, so the desktop's question comes first.
+    await menu(a, 'PRINT "from B"');
+    await a.waitForSelector('#message-dialog[open]', WAIT);
+    assert.equal(await a.textContent('#message-text'), 'The program has changed since it was last saved.\nDo you want to save the changes?');
+    await a.click('#message-buttons button:text("Discard")');
+    assert.equal(await editorText(a), 'PRINT "from B"');
+    assert.ok((await recentItems(a)).includes('NoName.Bas: PRINT "from A"'));
+    assert.deepEqual([...a.problems, ...b.problems], []);
+  });
+
+  test('Open and New ask about changed text, Save focused, Cancel keeps it', async () => {
+    const page = await openPage();
+    await typeProgram(page, ['PRINT "changed"']);
+    for (const command of ['New', 'Open...']) {
+      await menu(page, command);
+      await page.waitForSelector('#message-dialog[open]', WAIT);
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Save');
+      await page.click('#message-buttons button:text("Cancel")');
+      assert.equal(await editorText(page), 'PRINT "changed"', command);
+    }
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), (async () => {
+      await menu(page, 'Open...');
+      await page.click('#message-buttons button:text("Discard")');
+    })()]);
+    await chooser.setFiles({ name: 'other.bas', mimeType: 'text/plain', buffer: Buffer.from('PRINT "other"\r\n') });
+    await page.waitForFunction(() => document.querySelector('.cm-content').textContent === 'PRINT "other"', null, WAIT);
+    // Unchanged since it was opened: New asks nothing.
+    await menu(page, 'New');
+    await page.waitForFunction(() => document.querySelector('.cm-content').textContent === '', null, WAIT);
+    assert.equal(await page.isVisible('#message-dialog'), false);
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('after Share the address keeps no program: a reload shows the newer text', async () => {
+    const page = await openPage();
+    await typeProgram(page, ['PRINT "first"']);
+    await page.click('#b-share');
+    await page.waitForSelector('#message-dialog[open]', WAIT);
+    const link = await page.inputValue('#message-field');
+    assert.ok(link.includes('#program='));
+    await page.click('#message-buttons button:text("OK")');
+    assert.ok(!page.url().includes('#'), page.url());
+    await page.click('.cm-content');
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('\nPRINT "second"');
+    await waitKept(page, 'second');
+    await page.reload();
+    await page.waitForSelector('body[data-ready="1"]', WAIT);
+    assert.equal(await editorText(page), 'PRINT "first"PRINT "second"');
+    assert.equal(await page.isVisible('#message-dialog'), false);
+
+    // A link over a program of the tab's own: Keep mine is the default,
+    // and the link's program goes to File > Recent.
+    await page.goto(link);
+    await page.waitForSelector('#message-dialog[open]', WAIT);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Keep mine');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('body[data-ready="1"]', WAIT);
+    assert.equal(await editorText(page), 'PRINT "first"PRINT "second"');
+    assert.equal(await page.textContent('#page-note'), "The link's program is kept in File > Recent.");
+    assert.ok((await recentItems(page)).includes('Shared.bas: PRINT "first"'));
+    // Replace: the link's program opens, the address drops it, ours is kept.
+    await page.goto(link);
+    await page.waitForSelector('#message-dialog[open]', WAIT);
+    await page.click('#message-buttons button:text("Replace")');
+    await page.waitForFunction(() => document.querySelector('.cm-content').textContent === 'PRINT "first"', null, WAIT);
+    assert.ok(!page.url().includes('#'), page.url());
+    assert.equal(await page.textContent('#page-note'), 'Your program is kept in File > Recent.');
+    assert.ok((await recentItems(page)).includes('NoName.Bas: PRINT "first"'));
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('damaged, cut and oversized links say what is wrong and keep the program', async () => {
+    const page = await openPage();
+    await typeProgram(page, ['PRINT "mine"']);
+    await waitKept(page, 'mine');
+    const pack = (text) => page.evaluate(async (t) => {
+      const bytes = new Uint8Array(t.length).map((_, i) => t.charCodeAt(i));
+      const out = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+      const packed = new Uint8Array(await new Response(out).arrayBuffer());
+      let s = '';
+      for (const b of packed) s += String.fromCharCode(b);
+      return btoa(s).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    }, text);
+    const good = await pack('PRINT "' + 'abcdefghij'.repeat(200) + '"\r\n'.repeat(50));
+    const bomb = await pack(' '.repeat(3 << 20)); // a few KB that unpack to 3 MB
+    assert.ok(bomb.length < 20000, String(bomb.length));
+    const cases = [
+      ['cut short', good.slice(0, good.length >> 1), 'This link is cut short'],
+      ['damaged', 'AAAA' + good.slice(4), 'This link is damaged'],
+      ['not base64', 'ab$cd', 'This link is damaged'],
+      ['unpacks past 1 MB', bomb, "This link's program is larger than 1 MB"],
+      ['too long to unpack', 'A'.repeat(1_400_004), 'This link is too long'],
+    ];
+    for (const [what, packed, message] of cases) {
+      await page.goto(base + '#program=' + packed);
+      await page.waitForSelector('#message-dialog[open]', WAIT);
+      const text = await page.textContent('#message-text');
+      assert.ok(text.startsWith(message), `${what}: ${text}`);
+      assert.ok(text.endsWith('It was not opened; the program in the editor stays as it was.'), text);
+      if (SHOTS && what === 'cut short') await page.screenshot({ path: join(SHOTS, 'web-broken-link.png') });
+      await page.click('#message-buttons button:text("OK")');
+      assert.equal(await editorText(page), 'PRINT "mine"', what);
+      assert.ok(!page.url().includes('#'), what);
+      await page.goto('about:blank');
+      await page.goto(base);
+      await page.waitForSelector('body[data-ready="1"]', WAIT);
+    }
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('blocked or full storage: the page works and says programs will not be kept', async () => {
+    const blocked = await browser.newContext({ viewport: { width: 1020, height: 800 } });
+    await blocked.addInitScript(() => {
+      for (const name of ['localStorage', 'sessionStorage'])
+        Object.defineProperty(window, name, { get() { throw new DOMException('The operation is insecure.', 'SecurityError'); } });
+    });
+    const full = await browser.newContext({ viewport: { width: 1020, height: 800 } });
+    await full.addInitScript(() => {
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key, value) {
+        if (key.startsWith('orvale-simulator.program.')) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        return setItem.call(this, key, value);
+      };
+    });
+    for (const [context, note] of [[blocked, "This browser blocks the page's storage: programs will not be kept when the page closes."],
+      [full, "The browser's storage for this page is full: programs will not be kept when the page closes."]]) {
+      const page = await openPage(context);
+      await typeProgram(page, ['PRINT "still runs"']);
+      await page.keyboard.press('F9');
+      await waitConsole(page, 'still runs');
+      await page.waitForFunction((t) => document.getElementById('page-note').textContent === t, note, WAIT);
+      assert.deepEqual(page.problems, []);
+    }
+  });
+
+  test('Tab leaves the editor without ending a pause', async () => {
+    const page = await openPage();
+    await typeProgram(page, ['A = 1', 'B = 2', 'PRINT A + B']);
+    await page.keyboard.press('F8');
+    await waitState(page, 'Stopped');
+    await page.focus('.cm-content');
+    for (const key of ['Shift', 'Control', 'Tab']) await press(page, key);
+    await page.evaluate(() => (document.body.dataset.settled = '0'));
+    await page.keyboard.press('F8'); // the pause goes on: the next statement
+    await expectPaused(page);
+    assert.equal(await runLine(page), 1);
+    assert.notEqual(await page.evaluate(() => document.activeElement.className), 'cm-content');
+  });
+
+  test('a first visit opens the blink example with a hint; File > Examples has the others', async () => {
+    const page = await openPage(undefined, base, { firstVisit: true });
+    assert.match(await editorText(page), /^REM Lamps that blink/);
+    assert.equal(await page.isVisible('#hint'), true);
+    if (SHOTS) await page.screenshot({ path: join(SHOTS, 'web-first-visit.png') });
+    await page.keyboard.press('F9');
+    await waitConsole(page, 'blinked 5 rounds');
+    await menu(page, 'hello.bas');
+    await page.waitForFunction(() => document.querySelector('.cm-content').textContent.startsWith('REM'), null, WAIT);
+    assert.equal(await page.title(), 'Orvale Simulator - hello.bas');
+    assert.equal(await page.isVisible('#hint'), false);
+    // The second visit: the kept program, no example, no hint.
+    await page.reload();
+    await page.waitForSelector('body[data-ready="1"]', WAIT);
+    assert.equal(await page.title(), 'Orvale Simulator - hello.bas');
+    assert.equal(await page.isVisible('#hint'), false);
     assert.deepEqual(page.problems, []);
   });
 });

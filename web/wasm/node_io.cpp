@@ -2,8 +2,11 @@
 // and the three calls that wait (reading standard input, polling it and
 // sleeping) become asynchronous so that node's event loop keeps going: the
 // runner's --timeout then ends an input wait and a DELAY as it does natively.
-// isatty asks node's tty module.
+// isatty asks node's tty module. A write into a pipe that is full waits
+// until the reader takes the bytes, as a blocking write does natively.
 // Everything else of the runner is the native code unchanged.
+#include "cli/run_signals.h"
+
 #include <emscripten.h>
 #include <poll.h>
 #include <time.h>
@@ -29,6 +32,12 @@ EM_ASYNC_JS(int, js_stdin_read, (unsigned char* buffer, int size, int timeout_ms
 // A terminal is what node's tty module says is one (pipes and files are not).
 EM_JS(int, js_isatty, (int fd), { return require('tty').isatty(fd) ? 1 : 0; });
 
+// Waits a moment without returning to the event loop: a write is not one of
+// the calls that may suspend the run (the evaluator prints without them).
+EM_JS(void, js_block_ms, (int ms), {
+    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
+});
+
 EM_ASYNC_JS(void, js_sleep_ms, (double ms), {
     await new Promise((resolve) => setTimeout(resolve, ms));
 });
@@ -50,6 +59,29 @@ ssize_t read(int fd, void* buffer, size_t size) {
         return -1;
     }
     return static_cast<ssize_t>(done);
+}
+
+// Node leaves a pipe it shares non-blocking, so a reader slower than the
+// program makes a write fail with EAGAIN: it is tried again until the pipe
+// takes the bytes, or the run is to end (the timeout), which interrupts it
+// as a signal interrupts a blocked write natively.
+ssize_t write(int fd, const void* buffer, size_t size) {
+    __wasi_ciovec_t iov{static_cast<const uint8_t*>(buffer), size};
+    for (;;) {
+        __wasi_size_t done = 0;
+        const __wasi_errno_t e = __wasi_fd_write(fd, &iov, 1, &done);
+        if (e == 0) return static_cast<ssize_t>(done);
+        if (e != __WASI_ERRNO_AGAIN) {
+            errno = e;
+            return -1;
+        }
+        if (orvale::cli::run_signals::check_deadline() == 0 ||
+            orvale::cli::run_signals::ending() != 0) {
+            errno = EINTR;
+            return -1;
+        }
+        js_block_ms(2);
+    }
 }
 
 int poll(struct pollfd* fds, nfds_t count, int timeout_ms) {

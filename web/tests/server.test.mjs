@@ -1,0 +1,55 @@
+// The page's server (serve.mjs, `make run-web`): it answers what it cannot
+// decode with an error and goes on serving, and sends text compressed.
+import assert from 'node:assert/strict';
+import { request } from 'node:http';
+import { readFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
+import { after, before, test } from 'node:test';
+import { serve } from '../serve.mjs';
+
+const WEB_DIR = process.env.WEB_DIR ?? resolve(dirname(fileURLToPath(import.meta.url)), '../../build/web');
+let server, port;
+before(async () => {
+  server = await serve(WEB_DIR, 0);
+  port = server.address().port;
+});
+after(() => server?.close());
+
+// One request with the path exactly as written: status, headers, body.
+function get(path, headers = {}) {
+  return new Promise((ok, fail) => {
+    const req = request({ host: '127.0.0.1', port, path, headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => ok({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    });
+    req.on('error', fail);
+    req.end();
+  });
+}
+
+test('malformed paths get an error answer and the server goes on', async () => {
+  for (const [path, status] of [['/%E0%A4%A', 400], ['/%', 400], ['/%C0%AF', 400], ['/../../etc/passwd', 404],
+    ['/%2e%2e/%2e%2e/etc/passwd', 404], ['/..%2f..%2fetc%2fpasswd', 403], ['/no-such-file.js', 404]]) {
+    assert.equal((await get(path)).status, status, path);
+  }
+  const page = await get('/');
+  assert.equal(page.status, 200);
+  assert.ok(page.body.toString().includes('<title>Orvale Simulator</title>'));
+});
+
+test('text is served compressed to a client that takes it, and plain to one that does not', async () => {
+  const script = readFileSync(join(WEB_DIR, 'main.js'));
+  const plain = await get('/main.js');
+  assert.equal(plain.headers['content-encoding'], undefined);
+  assert.ok(plain.body.equals(script));
+  const gzip = await get('/main.js', { 'Accept-Encoding': 'gzip' });
+  assert.equal(gzip.headers['content-encoding'], 'gzip');
+  assert.ok(gunzipSync(gzip.body).equals(script));
+  assert.ok(gzip.body.length < script.length / 2, `${gzip.body.length} of ${script.length}`);
+  const br = await get('/main.js', { 'Accept-Encoding': 'gzip, deflate, br' });
+  assert.equal(br.headers['content-encoding'], 'br');
+  assert.ok(brotliDecompressSync(br.body).equals(script));
+});
