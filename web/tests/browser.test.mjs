@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
 
@@ -32,6 +32,13 @@ after(async () => {
   await browser?.close();
   server?.close();
 });
+
+// Each test's pages close after it: a page left open keeps drawing its
+// frames and its worker keeps running, so that every later test would share
+// the machine with all the pages before it.
+async function closePages() {
+  for (const context of browser?.contexts() ?? []) await context.close();
+}
 
 // A fresh page in a fresh context (its own local storage), of a browser
 // that has seen the page before (a first visit opens an example) unless
@@ -95,6 +102,7 @@ const runLine = (page) =>
   });
 
 describe('the workbench page', () => {
+  afterEach(closePages);
   test('a typed program runs, prints on the console and drives the board', async () => {
     const page = await openPage();
     await waitConsole(page, 'Orvale Ver. 1.5A\nOutput console\n');
@@ -413,6 +421,7 @@ describe('the workbench page', () => {
 });
 
 describe('nothing lost, links with limits, a first visit', () => {
+  afterEach(closePages);
   const menu = async (page, item) => {
     if (!(await page.isVisible('#file-menu'))) await page.click('#m-file');
     await page.click(`#file-menu [role=menuitem]:has-text(${JSON.stringify(item)})`);
