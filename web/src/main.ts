@@ -525,11 +525,14 @@ let replayNoticeShown = false;
 let futuresDropped = 0;
 let lastRxCleared = 0;
 let lastLine = -2;
+// Every command sent has been carried out, its continuations too: what the
+// snapshot shows is where the commands left the run.
+function settledBy(m: Snapshot): boolean {
+  return m.executed === commandsSent && !m.busy;
+}
 function showSnapshot(m: Snapshot): void {
   if (m.executed >= ownStateAt) showState(m.state);
-  // Every command sent has been carried out, its continuations too: what
-  // the page shows is where the commands left the run (for the tests).
-  document.body.dataset.settled = m.executed === commandsSent && !m.busy ? '1' : '0';
+  document.body.dataset.settled = settledBy(m) ? '1' : '0'; // for the tests
   document.body.dataset.paused = m.paused ? '1' : '0';
   const v = m.view;
   if (v) {
@@ -619,7 +622,7 @@ const historyBar = {
         this.slider.value = String(m.position);
       }
       this.text.textContent = `statement ${m.position} of ${m.end}`;
-    } else if (m.executed === commandsSent && !m.busy) {
+    } else if (settledBy(m)) {
       // Only once every command sent is carried out: a seek passes through
       // moments where the history cannot be moved in, and disabling the
       // slider then would take the keyboard's focus away from it.
