@@ -37,12 +37,16 @@ void Debugger::throw_if_ending() const {
 
 const char* Debugger::request_line_input() {
     throw_if_ending();
-    host_.reset_answered();
-    view_.post_notice(RunNotice::LineInput, pass_run_id_);
-    host_.wait_answered();
-    throw_if_ending();
     std::string text;
-    if (!view_.take_input_text(text)) throw RunEnded{};
+    if (driver_ != nullptr && driver_->driving()) [[unlikely]] {
+        text = driver_answer(false);
+    } else {
+        host_.reset_answered();
+        view_.post_notice(RunNotice::LineInput, pass_run_id_);
+        host_.wait_answered();
+        throw_if_ending();
+        if (!view_.take_input_text(text)) throw RunEnded{};
+    }
     if (text.empty()) text.assign(1, '0'); // never an empty answer
     // Longer answers are cut to what the buffer holds.
     const std::size_t n = std::min<std::size_t>(text.size(), sizeof reply_ - 1);
@@ -53,6 +57,10 @@ const char* Debugger::request_line_input() {
 
 int Debugger::request_key_input() {
     throw_if_ending();
+    if (driver_ != nullptr && driver_->driving()) [[unlikely]] {
+        const std::string text = driver_answer(true);
+        return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+    }
     host_.reset_answered();
     view_.post_notice(RunNotice::KeyInput, pass_run_id_);
     host_.wait_answered();
@@ -62,8 +70,26 @@ int Debugger::request_key_input() {
     return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
 }
 
+std::string Debugger::driver_answer(bool key) {
+    std::string text;
+    if (driver_->answer(text, key)) {
+        history_.note_input_outcome(History::InputOutcome::Accepted);
+        return text;
+    }
+    // None will come: as when the user cancels, a stop request, unless an
+    // end request is pending (which wins).
+    history_.note_input_outcome(History::InputOutcome::Cancelled);
+    TRunState state = interp_.RunState.load();
+    while (state != rsResetRequest && state != rsModified &&
+           !interp_.RunState.compare_exchange_weak(state, rsStopRequest)) {
+    }
+    return "0";
+}
+
 void Debugger::pause_point(Interpreter& interp) {
-    const std::int64_t host_quiet = host_.at_statement(interp);
+    std::int64_t host_quiet = host_.at_statement(interp);
+    if (driver_ != nullptr) [[unlikely]]
+        host_quiet = std::min(host_quiet, driver_->at_statement(interp));
     if (targets_.armed()) [[unlikely]]
         target_pause_point(interp);
     throw_if_ending();
@@ -135,12 +161,18 @@ void Debugger::target_pause_point(Interpreter& interp) {
 }
 
 void Debugger::program_finished(Interpreter& interp) {
+    if (driver_ != nullptr) driver_->finished();
     view_.post_notice(RunNotice::Finished, pass_run_id_);
     view_.show_variables(interp.variables);
     final_values_shown_ = true;
 }
 
-void Debugger::error_reported(Interpreter&) {
+void Debugger::error_reported(Interpreter& interp) {
+    if (driver_ != nullptr) {
+        char text[128];
+        driver_->failed(
+            format_error_text(text, sizeof text, interp.LastError.load(), interp.ErrorLine.load()));
+    }
     view_.post_notice(RunNotice::Failed, pass_run_id_);
 }
 
@@ -158,6 +190,10 @@ void Debugger::show_current_line(int line) {
 }
 
 void Debugger::delay(int ms) {
+    if (driver_ != nullptr && driver_->delay(ms)) {
+        throw_if_ending();
+        return;
+    }
     host_.sleep(std::chrono::milliseconds(ms), [this] { return ending() || end_requested(); });
     throw_if_ending();
 }

@@ -21,6 +21,7 @@
 // that cannot (the page's worker) from its event loop later.
 #include "debugger/history.h"
 #include "debugger/pause_targets.h"
+#include "debugger/run_driver.h"
 #include "interpreter/interpreter.h"
 
 #include <atomic>
@@ -247,6 +248,10 @@ public:
     // the next statement of a run under way.
     PauseTargets& targets() { return targets_; }
 
+    // A driver of the runs (a board scenario), or nullptr. Set while no
+    // pass lives; it stays the driver of every later run until replaced.
+    void set_driver(RunDriver* driver) { driver_ = driver; }
+
     // --- going back in time ---
     History& history() { return history_; }
     const History& history() const { return history_; }
@@ -335,8 +340,13 @@ private:
 
     std::int64_t search_from_ = 0; // reverse continue in slices: the position it started at
 
+    // request_line_input and request_key_input with a driver: its answer,
+    // or a cancel when it has none.
+    std::string driver_answer(bool key);
+
     RunHost& host_;
     ViewPort& view_;
+    RunDriver* driver_ = nullptr;
     PauseTargets targets_;
     History history_;    // records every run between the interpreter and the board
     Interpreter interp_; // its host is history_

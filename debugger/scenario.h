@@ -35,6 +35,9 @@ const char* end_status_name(EndStatus status);
 inline constexpr int RX_INPUT = 126;
 // Without a timeout of its own, a scenario may take this much simulated time.
 inline constexpr std::int64_t DEFAULT_SCENARIO_TIMEOUT_US = 30'000'000;
+// The simulated time a statement takes in a scenario, unless a front end
+// says otherwise (the runner's --statement-time).
+inline constexpr std::int64_t DEFAULT_STATEMENT_US = 10;
 
 struct ScenarioStep {
     StepKind kind = StepKind::Delay;

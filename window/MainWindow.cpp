@@ -3,6 +3,8 @@
 #include "dialogs/AboutDialog.h"
 #include "console/ConsoleView.h"
 #include "debugging/DebugAids.h"
+#include "debugging/ScenarioView.h"
+#include "debugger/scenario_driver.h"
 #include "board/DevicePanel.h"
 #include "editing/EditorMarkers.h"
 #include "editing/EditorSetup.h"
@@ -148,7 +150,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     port_ = std::make_unique<RunWindowPort>(RunWindowPort::Parts{
         this, windowThread_, editor_, *markers_, consoleModel_, *board_, *devices_, variablesGrid_,
         statusBar_, *notices_, *inputDialog_, *document_});
-    runControl_ = std::make_unique<RunControl>(*board_, *port_);
+    // A board scenario, when one runs, stands between the run and the board.
+    driver_ = std::make_unique<ScenarioDriver>(*board_);
+    runControl_ = std::make_unique<RunControl>(*driver_, *port_);
+    runControl_->core().set_driver(driver_.get());
     document_->attach(*runControl_);
     variablesGrid_->setVariables(&interpreter().variables);
     // Posted, not waited for: the window thread may be asleep in a command,
@@ -167,6 +172,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     history_ = std::make_unique<HistoryView>(HistoryView::Parts{
         *this, *runControl_, *port_, *board_, consoleModel_, console_, *devices_, variablesGrid_,
         statusBar_, *notices_, *markers_, *debug_, resetAction_, [this] { beginCommand(); }});
+    scenarios_ = std::make_unique<ScenarioView>(
+        ScenarioView::Parts{*this, *runControl_, *driver_, *devices_, *notices_,
+                            [this] { beginCommand(); }, [this] { run(); }});
     // Qt drops the window manager's close request while the input dialog
     // blocks the window; it is taken from X11's events instead. A session
     // that ends asks here too.

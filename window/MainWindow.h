@@ -33,6 +33,8 @@ namespace orvale {
 class AboutDialog;
 class ConsoleView;
 class DebugAids;
+class ScenarioDriver;
+class ScenarioView;
 class DevicePanel;
 class EditorMarkers;
 class FindBar;
@@ -69,6 +71,7 @@ public:
     DevicePanel& devices() { return *devices_; }
     WindowThread& windowThread() { return windowThread_; }
     DebugAids& debugAids() { return *debug_; }
+    ScenarioView& scenarios() { return *scenarios_; }
     ProgramDocument& document() { return *document_; }
     HistoryView& history() { return *history_; }
 
@@ -280,12 +283,14 @@ private:
     std::unique_ptr<StatusNotices> notices_;
     std::unique_ptr<ProgramDocument> document_;
     std::unique_ptr<RunWindowPort> port_;
+    std::unique_ptr<ScenarioDriver> driver_; // between the run and board_: a scenario's
     std::unique_ptr<RunControl> runControl_;
     std::unique_ptr<StatusMonitor> monitor_;
     std::unique_ptr<DebugAids> debug_; // breakpoints, markers, board trace
     std::unique_ptr<InputDialog> inputDialog_;
     std::unique_ptr<AboutDialog> aboutDialog_;
     std::unique_ptr<HistoryView> history_;
+    std::unique_ptr<ScenarioView> scenarios_;
     std::unique_ptr<WindowManagerClose> windowManagerClose_;
     QList<std::pair<int, unsigned>> heldMessages_; // request, run
     bool closed_ = false;

@@ -1,6 +1,7 @@
 // The main window's run commands (Run, Step, Stop, Reset), the editor's key
 // handler, closing, and the window side of the interpreter's messages. The
 // run-state steps and waits are the run control's.
+#include "debugging/ScenarioView.h"
 #include "console/ConsoleView.h"
 #include "editing/EditorMarkers.h"
 #include "support/GuardedHandler.h"
@@ -94,6 +95,7 @@ void MainWindow::beginCommand() {
 }
 
 bool MainWindow::prepareRun(bool step) {
+    scenarios_->runStarting();
     history_->goingForward();
     markers_->clearCurrentLine();
     runControl_->clearError();
