@@ -31,7 +31,8 @@ void ScenarioDriver::stop() {
 }
 
 std::int64_t ScenarioDriver::now_locked() const {
-    return waited_us_ + last_statement_ * statement_us_;
+    // The pass's side only: the statements run so far, the quiet ones too.
+    return waited_us_ + interp_->statement_count() * statement_us_;
 }
 
 void ScenarioDriver::after_locked() {

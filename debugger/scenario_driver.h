@@ -80,8 +80,8 @@ public:
     void failed(const std::string& error) override;
 
 private:
-    // Under mutex_: the clock now, the steps due taken, and once the
-    // scenario is decided the run asked to pause (once).
+    // Under mutex_, on the pass's side: the clock now, the steps due taken,
+    // and once the scenario is decided the run asked to pause (once).
     std::int64_t now_locked() const;
     void advance_locked();
     void after_locked();
