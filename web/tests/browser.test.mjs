@@ -744,7 +744,7 @@ describe('any screen, any user, offline', () => {
           if (narrow && !c.text) assert.ok(c.width >= 44 && c.height >= 44, `${view}: ${c.name} is ${c.width}x${c.height}`);
           seen.add(c.name);
         }
-        if (SHOTS && narrow) await page.screenshot({ path: join(SHOTS, `web-phone-${view}.png`) });
+        if (SHOTS && view === 'board') await page.screenshot({ path: join(SHOTS, 'web-phone.png') });
       }
       assert.deepEqual(all.filter((n) => !seen.has(n)), [], 'every control can be reached');
       if (narrow) await expectAccessible(page, 'on a phone');
