@@ -153,12 +153,15 @@ test-web: web build/default/build.ninja
 # then the page under load in headless Chromium with both cores kept busy
 # (bench/web/page.mjs): a lamp loop without DELAY for LAMP_SECONDS (60) with
 # the renderer's peak memory and Stop's latency, an endless PRINT loop with
-# the longest frame and Stop's latency over 20 presses.
+# the longest frame and Stop's latency over 20 presses. Before them
+# (bench/web/load.mjs) the page's weight and its time to interactive under 4x
+# CPU throttling and Fast 3G, written into the README's figures for the page.
 bench-web: web build/default/build.ninja
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target inprocess_bench
 	PIN=$${PIN-1} ./bench/web/run.sh build/default/bench/web/inprocess_bench build/web-wasm/bench.cjs
-	node bench/web/page.mjs build/web
+	status=0; node bench/web/load.mjs build/web --readme README.md || status=1; \
+	  node bench/web/page.mjs build/web || status=1; exit $$status
 
 # The workbench under load in the real window (offscreen): the workloads with
 # F9 against orvale-run, the event loop's lateness, Stop's latency, a console

@@ -98,6 +98,6 @@ $ESBUILD web/src/main.ts --bundle --format=esm --minify --target=es2020 --outfil
     --log-level=warning $ESBUILD_ALIAS
 $ESBUILD web/src/worker.ts --bundle --format=esm --minify --target=es2020 --outfile="$out/worker.js" \
     --log-level=warning $ESBUILD_ALIAS
-cp web/index.html web/style.css "$out/"
+cp web/index.html web/style.css web/sw.js "$out/"
 echo "page: $out"
 fi

@@ -8,7 +8,11 @@ import { createReadStream, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { pipeline } from 'node:stream';
-import { createBrotliCompress, createGzip } from 'node:zlib';
+import { readFile } from 'node:fs/promises';
+import { promisify } from 'node:util';
+import { brotliCompress, gzip } from 'node:zlib';
+
+const COMPRESS = { br: promisify(brotliCompress), gzip: promisify(gzip) };
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -29,6 +33,19 @@ function encodingFor(req, file) {
   return null;
 }
 
+// Each file is compressed once and kept until it changes: brotli at its best
+// takes seconds for the page's scripts, and a page must not wait for that
+// at every visit.
+const compressed = new Map(); // file and encoding -> { mtimeMs, size, body }
+async function compressedBody(file, encoding, stat) {
+  const key = `${file}\0${encoding}`;
+  const kept = compressed.get(key);
+  if (kept && kept.mtimeMs === stat.mtimeMs && kept.size === stat.size) return kept.body;
+  const body = await COMPRESS[encoding](await readFile(file));
+  compressed.set(key, { mtimeMs: stat.mtimeMs, size: stat.size, body });
+  return body;
+}
+
 function answer(req, res, root) {
   let path;
   try {
@@ -42,23 +59,29 @@ function answer(req, res, root) {
     res.writeHead(403).end();
     return;
   }
+  let stat;
   try {
     if (statSync(file).isDirectory()) file = join(file, 'index.html');
-    if (!statSync(file).isFile()) throw new Error('not a file');
+    stat = statSync(file);
+    if (!stat.isFile()) throw new Error('not a file');
   } catch {
     res.writeHead(404).end('not found');
     return;
   }
   const encoding = encodingFor(req, file);
   const headers = { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
-  if (encoding) headers['Content-Encoding'] = encoding;
+  if (encoding) {
+    headers['Content-Encoding'] = encoding;
+    compressedBody(file, encoding, stat).then(
+      (body) => res.writeHead(200, { ...headers, 'Content-Length': body.length }).end(body),
+      () => res.writeHead(500).end(),
+    );
+    return;
+  }
   res.writeHead(200, headers);
-  const streams = [createReadStream(file)];
-  if (encoding === 'br') streams.push(createBrotliCompress());
-  else if (encoding === 'gzip') streams.push(createGzip());
   // A client that goes away mid-answer, or a file that vanished: the
   // answer ends there, the server stays.
-  pipeline(...streams, res, () => {});
+  pipeline(createReadStream(file), res, () => {});
 }
 
 export function serve(dir, port = 0, host = '127.0.0.1') {

@@ -556,11 +556,19 @@ function showSnapshot(m: Snapshot): void {
   }
   const b = m.board;
   if (b) {
-    for (let n = 1; n <= 4; ++n) $(`lamp${n}`).classList.toggle('on', (b.lamps & (1 << (n - 1))) !== 0);
+    for (let n = 1; n <= 4; ++n) {
+      const on = (b.lamps & (1 << (n - 1))) !== 0;
+      const lamp = $(`lamp${n}`);
+      if (lamp.classList.contains('on') === on) continue;
+      lamp.classList.toggle('on', on);
+      lamp.setAttribute('aria-checked', String(on));
+    }
     $<HTMLInputElement>('dac').value = String(b.dac).padStart(5, ' ');
     if (b.adcSelect >= 0) {
       $('adc1').classList.toggle('selected', b.adcSelect === 0);
       $('adc2').classList.toggle('selected', b.adcSelect === 1);
+      $('adc1').setAttribute('aria-current', String(b.adcSelect === 0));
+      $('adc2').setAttribute('aria-current', String(b.adcSelect === 1));
       $('adc1').classList.add('chosen');
       $('adc2').classList.add('chosen');
     }
@@ -671,6 +679,27 @@ async function openSharedLink(): Promise<boolean> {
   return true;
 }
 
+// --- help and the narrow screen's views -----------------------------------------
+function showHelp(): void {
+  const help = $<HTMLDialogElement>('help-dialog');
+  if (!help.open) help.showModal();
+}
+// On a narrow screen the editor, the board, the console and the variables
+// take the same place in turn (style.css shows the one named here).
+function showView(name: string): void {
+  $('workbench').dataset.view = name;
+  for (const button of document.querySelectorAll<HTMLButtonElement>('#views button')) {
+    button.setAttribute('aria-pressed', String(button.dataset.view === name));
+  }
+}
+
+// The page's files are kept by a service worker (sw.js), so a later visit
+// works without a network. Where there is none (a page opened from a file,
+// a browser that has it switched off) the page works as before.
+function keepForOffline(): void {
+  navigator.serviceWorker?.register('sw.js').catch(() => {});
+}
+
 // --- start-up ---------------------------------------------------------------
 async function start(): Promise<void> {
   const tools = (await createTools()) as Tools;
@@ -694,6 +723,7 @@ async function start(): Promise<void> {
         runLineField,
         basicHighlighter(tools),
         keymap.of([...defaultKeymap, ...historyKeymap]),
+        EditorView.contentAttributes.of({ 'aria-label': 'Program' }),
         EditorView.domEventHandlers({
           keydown: (e) => {
             // Keys that change nothing keep a pause, as in the desktop's
@@ -746,7 +776,7 @@ async function start(): Promise<void> {
       }
       if (inputKind === 'line') return;
       // The workbench's keys.
-      const plain: Record<string, () => void> = { F9: run, F8: step, F4: reset, F2: stop };
+      const plain: Record<string, () => void> = { F9: run, F8: step, F4: reset, F2: stop, F1: showHelp };
       const shifted: Record<string, () => void> = { F8: stepBack, F9: reverseContinue };
       const control: Record<string, () => void> = {
         F8: runToCursor,
@@ -770,6 +800,11 @@ async function start(): Promise<void> {
   );
 
   $('b-open').onclick = () => void openFile();
+  $('m-help').onclick = showHelp;
+  $('help-close').onclick = () => $<HTMLDialogElement>('help-dialog').close();
+  for (const button of document.querySelectorAll<HTMLButtonElement>('#views button')) {
+    button.onclick = () => showView(button.dataset.view!);
+  }
   $('m-file').onclick = () => (fileMenu.hidden ? openMenu() : closeMenu(true));
   fileMenu.addEventListener('keydown', menuKey);
   document.addEventListener('pointerdown', (e) => {
@@ -833,6 +868,7 @@ async function start(): Promise<void> {
   // A link pasted into this tab changes only the fragment.
   window.addEventListener('hashchange', () => void openSharedLink());
   document.body.dataset.ready = '1';
+  keepForOffline();
 }
 
 void start();

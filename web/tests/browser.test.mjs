@@ -5,6 +5,8 @@
 // Environment: WEB_DIR (default build/web), CHROMIUM (default /usr/bin/chromium),
 // SCREENSHOTS=DIR to write the documentation's pictures there.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, describe, test } from 'node:test';
@@ -43,9 +45,9 @@ async function closePages() {
 // A fresh page in a fresh context (its own local storage), of a browser
 // that has seen the page before (a first visit opens an example) unless
 // `firstVisit`.
-async function openPage(context, url = base, { firstVisit = false } = {}) {
+async function openPage(context, url = base, { firstVisit = false, viewport = { width: 1020, height: 800 } } = {}) {
   if (!context) {
-    context = await browser.newContext({ viewport: { width: 1020, height: 800 } });
+    context = await browser.newContext({ viewport });
     if (!firstVisit) await context.addInitScript(() => {
       try {
         localStorage.setItem('orvale-simulator.visited', '1');
@@ -612,6 +614,175 @@ describe('nothing lost, links with limits, a first visit', () => {
     await page.waitForSelector('body[data-ready="1"]', WAIT);
     assert.equal(await page.title(), 'Orvale Simulator - hello.bas');
     assert.equal(await page.isVisible('#hint'), false);
+    assert.deepEqual(page.problems, []);
+  });
+});
+
+describe('any screen, any user, offline', () => {
+  afterEach(closePages);
+  const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+  // Every rule of axe-core (all impacts, best practices included) over the
+  // whole page as it is now.
+  async function expectAccessible(page, where) {
+    if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: AXE });
+    const violations = await page.evaluate(async () =>
+      (await window.axe.run(document, { resultTypes: ['violations'] })).violations.map((v) =>
+        `${v.impact} ${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`));
+    assert.deepEqual(violations, [], where);
+  }
+
+  test('no accessibility faults at the start, in a run, at a pause, in the dialogs', async () => {
+    const page = await openPage(undefined, base, { firstVisit: true });
+    assert.equal(await page.isVisible('#hint'), true);
+    await expectAccessible(page, 'the start page');
+
+    // A run that lights a lamp, selects ADC2 and writes the DAC: the states
+    // are said, the greyed ADC field and the DAC's red are readable.
+    await typeProgram(page, ['SETB 128', 'ADC A', 'DAC 321', 'SETB 2', '10 A = A + 1', 'GOTO 10']);
+    await page.keyboard.press('F9');
+    await waitState(page, 'Running');
+    await page.waitForFunction(() => document.getElementById('lamp2').getAttribute('aria-checked') === 'true', null, WAIT);
+    assert.equal(await page.getAttribute('#lamp1', 'aria-checked'), 'false');
+    assert.equal(await page.getAttribute('#adc2', 'aria-current'), 'true');
+    assert.equal(await page.getAttribute('#adc1', 'aria-current'), 'false');
+    assert.equal(await page.inputValue('#dac'), '  321');
+    await expectAccessible(page, 'during a run');
+
+    // A pause: the line marked, the changed values marked, the history bar in use.
+    await page.keyboard.press('F2');
+    await expectPaused(page);
+    assert.ok((await runLine(page)) >= 0);
+    await expectAccessible(page, 'at a pause, with the history bar');
+
+    await typeProgram(page, ['INPUT "N? ",N', 'PRINT N']);
+    await page.keyboard.press('F9');
+    await page.waitForSelector('#input-dialog[open]', WAIT);
+    await expectAccessible(page, 'with the input dialog open');
+    await page.click('#input-cancel');
+    await waitState(page, 'Stopped');
+
+    // Help: the dialect in brief and the keys, from F1 or the menu bar.
+    await page.keyboard.press('F1');
+    await page.waitForSelector('#help-dialog[open]', WAIT);
+    const help = await page.textContent('#help-dialog');
+    for (const words of ['Signed 16-bit integers that wrap', 'ERROR:code,line', 'Shift+F8', 'Step back', 'Ctrl+B'])
+      assert.ok(help.includes(words), words);
+    await expectAccessible(page, 'with Help open');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#help-dialog', { ...WAIT, state: 'hidden' });
+    await page.click('#m-help');
+    await page.waitForSelector('#help-dialog[open]', WAIT);
+    await page.click('#help-close');
+    await page.click('#m-file');
+    await expectAccessible(page, 'with the File menu open');
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('keyboard only: type a program, step it and read a variable', async () => {
+    const page = await openPage();
+    // Tab from the top of the page to the editor.
+    const focused = () => page.evaluate(() => {
+      const e = document.activeElement;
+      return e.getAttribute('aria-label') ?? e.id ?? '';
+    });
+    for (let i = 0; (await focused()) !== 'Program'; ++i) {
+      assert.ok(i < 10, 'the editor is reached with Tab');
+      await page.keyboard.press('Tab');
+    }
+    await page.keyboard.type('A = 6\nB = A * 7\nPRINT B');
+    for (let i = 0; i < 3; ++i) {
+      await press(page, 'F8');
+      await expectPaused(page);
+    }
+    assert.equal(await runLine(page), 2);
+    // On through the tool strip and the board to the grid: B's value.
+    for (let i = 0; (await focused()) !== 'Variable B'; ++i) {
+      assert.ok(i < 40, 'the grid is reached with Tab');
+      await press(page, 'Tab');
+    }
+    assert.equal(await page.evaluate(() => document.activeElement.value), '42');
+    // The pause went on all along: F9 ends the run.
+    await page.keyboard.press('F9');
+    await waitState(page, 'Reset');
+    await waitConsole(page, '42');
+  });
+
+  // Every control is inside the viewport, in one of the narrow screen's
+  // views at least, and the page never scrolls sideways; on a phone every
+  // control is at least 44 px both ways.
+  for (const [width, height] of [[390, 844], [1920, 1080]]) {
+    test(`at ${width}x${height} every control is in view and the input dialog works`, async () => {
+      const page = await openPage(undefined, base, { viewport: { width, height } });
+      const narrow = width < 700;
+      assert.equal(await page.isVisible('#views'), narrow);
+      const seen = new Set();
+      let all = [];
+      for (const view of narrow ? ['editor', 'board', 'console', 'variables'] : ['']) {
+        if (view) await page.click(`#v-${view}`);
+        const layout = await page.evaluate(() => {
+          const name = (e) => e.id || e.getAttribute('aria-label') || e.textContent;
+          // The view buttons are there on a narrow screen only.
+          const controls = [...document.querySelectorAll('#window button, #window input:not([type=file]), #window .cm-editor, #console')]
+            .filter((e) => e.closest('#views') === null || getComputedStyle(document.getElementById('views')).display !== 'none');
+          const inside = (r) => r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+          const grid = document.querySelector('#variables .grid');
+          return {
+            scrolls: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+            all: controls.map(name),
+            shown: controls.filter((e) => e.getClientRects().length > 0).map((e) => {
+              const r = e.getBoundingClientRect();
+              // The grid's cells scroll inside it: the grid is what must be in view.
+              const box = grid.contains(e) ? grid.getBoundingClientRect() : r;
+              return { name: name(e), inside: inside(box), width: r.width, height: r.height, text: e.matches('.cm-editor, #console') };
+            }),
+          };
+        });
+        assert.equal(layout.scrolls, false, `${view}: no sideways scrolling`);
+        all = layout.all;
+        for (const c of layout.shown) {
+          assert.ok(c.inside, `${view}: ${c.name} inside the viewport`);
+          if (narrow && !c.text) assert.ok(c.width >= 44 && c.height >= 44, `${view}: ${c.name} is ${c.width}x${c.height}`);
+          seen.add(c.name);
+        }
+        if (SHOTS && view === 'board') await page.screenshot({ path: join(SHOTS, 'web-phone.png') });
+      }
+      assert.deepEqual(all.filter((n) => !seen.has(n)), [], 'every control can be reached');
+      if (narrow) await expectAccessible(page, 'on a phone');
+
+      // The input dialog fits and takes an answer by touch.
+      if (narrow) await page.click('#v-editor');
+      await typeProgram(page, ['INPUT "N? ",N', 'PRINT N*2']);
+      await page.click('#b-run');
+      await page.waitForSelector('#input-dialog[open]', WAIT);
+      for (const id of ['input-dialog', 'input-label', 'input-field', 'input-accept', 'input-cancel']) {
+        const r = await page.locator(`#${id}`).boundingBox();
+        assert.ok(r.x >= 0 && r.y >= 0 && r.x + r.width <= width && r.y + r.height <= height, `${id} in view`);
+      }
+      await page.fill('#input-field', '21');
+      await page.click('#input-accept');
+      if (narrow) await page.click('#v-console');
+      await waitConsole(page, '42');
+      assert.deepEqual(page.problems, []);
+    });
+  }
+
+  test('a second visit works offline', async () => {
+    // A server of its own, shut down before the reload: nothing answers but
+    // what the page kept.
+    const own = await serve(WEB_DIR, 0);
+    const url = `http://127.0.0.1:${own.address().port}/`;
+    const page = await openPage(undefined, url);
+    await typeProgram(page, ['PRINT "offline"']);
+    await waitKept(page, 'offline');
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, WAIT);
+    own.closeAllConnections();
+    await new Promise((done) => own.close(done));
+    await page.context().setOffline(true);
+    await page.reload();
+    await page.waitForSelector('body[data-ready="1"]', WAIT);
+    assert.equal(await page.textContent('.cm-content'), 'PRINT "offline"');
+    await page.keyboard.press('F9');
+    await waitConsole(page, 'offline');
     assert.deepEqual(page.problems, []);
   });
 });

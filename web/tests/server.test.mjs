@@ -2,7 +2,8 @@
 // decode with an error and goes on serving, and sends text compressed.
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
@@ -52,4 +53,25 @@ test('text is served compressed to a client that takes it, and plain to one that
   const br = await get('/main.js', { 'Accept-Encoding': 'gzip, deflate, br' });
   assert.equal(br.headers['content-encoding'], 'br');
   assert.ok(brotliDecompressSync(br.body).equals(script));
+});
+
+test('a file changed since it was last sent compressed is sent as it is now', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'orvale-serve-'));
+  const own = await serve(dir, 0);
+  try {
+    const fetchScript = () => new Promise((ok, fail) => {
+      request({ host: '127.0.0.1', port: own.address().port, path: '/a.js', headers: { 'Accept-Encoding': 'br' } }, (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () => ok(brotliDecompressSync(Buffer.concat(chunks)).toString()));
+      }).on('error', fail).end();
+    });
+    for (const text of ['first', 'the second, longer text', 'the third, same length!']) {
+      writeFileSync(join(dir, 'a.js'), text);
+      assert.equal(await fetchScript(), text);
+    }
+  } finally {
+    own.close();
+    rmSync(dir, { recursive: true });
+  }
 });
