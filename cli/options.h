@@ -28,6 +28,7 @@ struct Options {
     std::vector<std::string> programs;   // every PROGRAM (several only with --scenario)
     std::int64_t statement_time_us = 10; // --statement-time US: simulated cost of a statement
     std::string junit_file;              // --junit FILE: a JUnit XML report of the scenarios
+    bool dap = false; // --dap: a debug adapter on stdin/stdout; the program comes with launch
 };
 
 inline constexpr std::int64_t MAX_STATEMENT_TIME_US = 1'000'000;
