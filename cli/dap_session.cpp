@@ -1,6 +1,7 @@
 #include "dap_session.h"
 #include "dap.h"
 
+#include "debugger/watch_expression.h"
 #include "interpreter/int_text.h"
 
 #include <fcntl.h>
@@ -47,6 +48,8 @@ std::string base_name(const std::string& path) {
 
 DapSession::DapSession(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
     core_ = std::make_unique<Debugger>(*this, *this, *this, true);
+    // Logpoints' messages are taken on the session's thread.
+    core_->set_log_notice([this] { push(Item{Item::Logged}); });
 }
 
 DapSession::~DapSession() {
@@ -289,6 +292,7 @@ void DapSession::wait_resume() {
     item.pause.board = core_->history().board();
     item.pause.line = interp.current_line();
     item.pause.position = core_->position();
+    item.pause.info = core_->pause_info();
     push(std::move(item));
     std::unique_lock lock(pass_mutex_);
     pass_cv_.notify_all();
@@ -427,6 +431,9 @@ void DapSession::handle(Item& item) {
     case Item::Notice:
         notice(item.notice, item.run);
         return;
+    case Item::Logged:
+        for (const LogEntry& entry : core_->take_log()) output("console", entry.text + "\n");
+        return;
     }
 }
 
@@ -444,16 +451,32 @@ void DapSession::paused(const Pause& pause) {
     std::string reason = pending_reason_;
     pending_reason_.clear();
     json body = {{"threadId", 1}, {"allThreadsStopped", true}};
+    const PauseInfo& info = pause.info;
     const bool on_breakpoint = core_->targets().breakpoint(pause.line);
-    if (reason.empty() || reason == "reverse") {
-        if (on_breakpoint)
-            reason = "breakpoint";
-        else if (reason == "reverse")
-            reason = "step";
-        else {
-            reason = "pause";
-            body["description"] = "Paused at STOP";
-        }
+    // What the program or a target paused for wins over the command that
+    // let the run go (a step over a GOSUB can end at a breakpoint inside).
+    switch (info.reason) {
+    case PauseReason::Breakpoint:
+        reason = "breakpoint";
+        break;
+    case PauseReason::ConditionError:
+        reason = "breakpoint";
+        body["description"] = "Breakpoint condition: " + info.detail;
+        body["text"] = info.detail;
+        break;
+    case PauseReason::DataBreakpoint:
+        reason = "data breakpoint";
+        body["description"] = "Data breakpoint: " + info.detail;
+        body["text"] = info.detail;
+        break;
+    case PauseReason::StopStatement:
+        reason = "pause";
+        body["description"] = "Paused at STOP";
+        break;
+    default:
+        if (reason == "reverse") reason = on_breakpoint ? "breakpoint" : "step";
+        if (reason.empty()) reason = info.reason == PauseReason::Stop ? "pause" : "step";
+        break;
     }
     if (reason == "breakpoint" && pause.line < static_cast<int>(breakpoint_ids_.size()) &&
         breakpoint_ids_[pause.line] != 0)
@@ -591,27 +614,8 @@ void DapSession::handle_request(const json& request) {
     if (command == "variables") return variables(request);
     if (command == "setVariable") return set_variable(request);
     if (command == "evaluate") return evaluate(request);
-    if (command == "continue" || command == "stepIn") {
-        if (over_) return fail(request, "the program has ended");
-        if (!pause_) {
-            // After a run-time error the run is over: going on ends it.
-            if (!core_->run_alive() && exit_status_ == 1 && started_) {
-                respond(request, {{"allThreadsContinued", true}});
-                ended(1);
-                return;
-            }
-            return fail(request, "the program is running: pause it first");
-        }
-        pause_.reset();
-        pending_reason_ = command == "stepIn" ? "step" : "";
-        respond(request,
-                command == "continue" ? json{{"allThreadsContinued", true}} : json::object());
-        if (command == "stepIn")
-            core_->step();
-        else
-            core_->run();
-        return;
-    }
+    if (command == "continue" || command == "stepIn" || command == "next" || command == "stepOut")
+        return go_on(request, command);
     if (command == "pause") {
         if (over_) return fail(request, "the program has ended");
         if (pause_) return fail(request, "the program is paused already");
@@ -624,9 +628,10 @@ void DapSession::handle_request(const json& request) {
     }
     if (command == "stepBack") return travel(request, false);
     if (command == "reverseContinue") return travel(request, true);
-    if (command == "next" || command == "stepOut" || command == "gotoTargets" ||
-        command == "goto" || command == "setDataBreakpoints" || command == "dataBreakpointInfo")
-        return fail(request, command + " is not supported by this adapter yet");
+    if (command == "dataBreakpointInfo") return data_breakpoint_info(request);
+    if (command == "setDataBreakpoints") return set_data_breakpoints(request);
+    if (command == "gotoTargets") return goto_targets(request);
+    if (command == "goto") return go_to(request);
     fail(request, "unknown request '" + command + "'");
 }
 
@@ -638,12 +643,12 @@ void DapSession::initialize(const json& request) {
                       {"supportsSetVariable", true},
                       {"supportsRestartRequest", true},
                       {"supportsTerminateRequest", true},
-                      {"supportsEvaluateForHovers", false},
-                      {"supportsConditionalBreakpoints", false},
-                      {"supportsHitConditionalBreakpoints", false},
-                      {"supportsLogPoints", false},
-                      {"supportsDataBreakpoints", false},
-                      {"supportsGotoTargetsRequest", false}});
+                      {"supportsEvaluateForHovers", true},
+                      {"supportsConditionalBreakpoints", true},
+                      {"supportsHitConditionalBreakpoints", true},
+                      {"supportsLogPoints", true},
+                      {"supportsDataBreakpoints", true},
+                      {"supportsGotoTargetsRequest", true}});
     event("initialized");
 }
 
@@ -750,21 +755,67 @@ void DapSession::set_breakpoints(const json& request) {
                 breakpoint["verified"] = false;
                 breakpoint["message"] = "No statement on line " + std::to_string(line) +
                                         ": a breakpoint there is never reached";
-            } else if (wanted.contains("condition") || wanted.contains("hitCondition") ||
-                       wanted.contains("logMessage")) {
-                breakpoint["verified"] = false;
-                breakpoint["message"] =
-                    "Conditions, hit counts and log messages are not supported yet";
             } else {
-                if (!no_debug_) targets.set_breakpoint(index, true);
-                breakpoint_ids_[index] = next_breakpoint_id_++;
-                breakpoint["id"] = breakpoint_ids_[index];
-                breakpoint["verified"] = true;
+                BreakpointOptions options;
+                std::string refused;
+                options.condition = wanted.value("condition", "");
+                if (!options.condition.empty()) {
+                    const WatchExpression condition(options.condition);
+                    if (!condition.ok()) refused = "Condition: " + condition.error();
+                }
+                const std::string hits(trim_text(wanted.value("hitCondition", "")));
+                if (!hits.empty()) {
+                    std::int32_t count = 0;
+                    if (!parse_int32(hits, count) || count < 1)
+                        refused = "The hit count is a whole number from 1 up, not '" + hits + "'";
+                    options.hit_count = count;
+                }
+                if (wanted.contains("logMessage")) {
+                    options.log_message = print_list(wanted.value("logMessage", ""));
+                    const LogMessage message(options.log_message);
+                    if (!message.ok()) refused = "Log message: " + message.error();
+                }
+                if (!refused.empty()) {
+                    breakpoint["verified"] = false;
+                    breakpoint["message"] = refused;
+                } else {
+                    if (!no_debug_) targets.set_breakpoint_options(index, options);
+                    breakpoint_ids_[index] = next_breakpoint_id_++;
+                    breakpoint["id"] = breakpoint_ids_[index];
+                    breakpoint["verified"] = true;
+                }
             }
             result.push_back(std::move(breakpoint));
         }
     }
     respond(request, {{"breakpoints", result}});
+}
+
+// An editor's log message ("A is {A}, B is {B+1}") as the PRINT list a
+// logpoint takes ("A is ";A;", B is ";B+1).
+std::string DapSession::print_list(const std::string& message) {
+    std::string list;
+    auto add = [&](const std::string& item) {
+        if (item.empty()) return;
+        if (!list.empty()) list += ';';
+        list += item;
+    };
+    std::string text;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (message[i] == '{') {
+            const std::size_t close = message.find('}', i + 1);
+            if (close != std::string::npos) {
+                if (!text.empty()) add('"' + text + '"');
+                text.clear();
+                add(message.substr(i + 1, close - i - 1));
+                i = close;
+                continue;
+            }
+        }
+        if (message[i] != '"') text += message[i]; // a text of the dialect holds no quote
+    }
+    if (!text.empty()) add('"' + text + '"');
+    return list.empty() ? "\"\"" : list;
 }
 
 bool DapSession::require_paused(const json& request) {
@@ -923,14 +974,12 @@ void DapSession::evaluate(const json& request) {
         core_->input_answered();
         return;
     }
-    // A variable's name alone shows its value.
-    if (text.size() == 1 && std::isalpha(static_cast<unsigned char>(text[0]))) {
-        if (!require_paused(request)) return;
-        const int index = std::toupper(static_cast<unsigned char>(text[0])) - 'A';
-        return respond(
-            request, {{"result", std::to_string(variable_now(index))}, {"variablesReference", 0}});
-    }
-    fail(request, "expressions other than a variable's name are not supported yet");
+    if (!require_paused(request)) return;
+    std::int16_t values[26];
+    for (int i = 0; i < 26; ++i) values[i] = variable_now(i);
+    const Evaluation result = WatchExpression(text).evaluate(values);
+    if (!result.ok) return fail(request, result.error);
+    respond(request, {{"result", std::to_string(result.value)}, {"variablesReference", 0}});
 }
 
 void DapSession::travel(const json& request, bool reverse) {
@@ -948,6 +997,123 @@ void DapSession::travel(const json& request, bool reverse) {
     pending_reason_ = reverse ? "reverse" : "step";
     respond(request);
     // The new pass pauses at the moment found and reports it.
+}
+
+void DapSession::go_on(const json& request, const std::string& command) {
+    if (over_) return fail(request, "the program has ended");
+    if (!pause_) {
+        // After a run-time error the run is over: going on ends it.
+        if (!core_->run_alive() && exit_status_ == 1 && started_) {
+            respond(request,
+                    command == "continue" ? json{{"allThreadsContinued", true}} : json::object());
+            ended(1);
+            return;
+        }
+        return fail(request, started_ ? "the program is running: pause it first"
+                                      : "the program has not started yet");
+    }
+    if (command == "stepOut" && core_->stacks().gosubs.empty())
+        return fail(request,
+                    "stepOut needs a GOSUB to return from: the run is in the main program");
+    pause_.reset();
+    pending_reason_ = command == "continue" ? "" : "step";
+    respond(request, command == "continue" ? json{{"allThreadsContinued", true}} : json::object());
+    if (command == "stepIn")
+        core_->step();
+    else if (command == "next")
+        core_->step_over();
+    else if (command == "stepOut")
+        core_->step_out();
+    else
+        core_->run();
+}
+
+namespace {
+
+// The values a data breakpoint can watch, by the names the scopes show.
+std::optional<DataTarget> data_target(int ref, const std::string& name) {
+    if (ref == 1 && name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
+        return DataTarget::variable(name[0] - 'A');
+    if (ref == 2 && name.size() == 5 && name.rfind("Lamp", 0) == 0 && name[4] >= '1' &&
+        name[4] <= '4')
+        return DataTarget::lamp(name[4] - '0');
+    if (ref == 2 && name == "DAC") return DataTarget::dac();
+    return std::nullopt;
+}
+
+std::string data_id(DataTarget target) {
+    switch (target.kind) {
+    case DataTarget::Kind::Variable:
+        return std::string(1, static_cast<char>('A' + target.index));
+    case DataTarget::Kind::Lamp:
+        return "Lamp" + std::to_string(target.index);
+    case DataTarget::Kind::Dac:
+        return "DAC";
+    case DataTarget::Kind::Rx:
+        return "RX";
+    }
+    return {};
+}
+
+} // namespace
+
+void DapSession::data_breakpoint_info(const json& request) {
+    const json args = request.value("arguments", json::object());
+    const std::optional<DataTarget> target =
+        data_target(args.value("variablesReference", 0), args.value("name", ""));
+    if (!target)
+        return respond(request,
+                       {{"dataId", nullptr},
+                        {"description", "Only A to Z, the lamps and the DAC can be watched"}});
+    respond(request, {{"dataId", data_id(*target)},
+                      {"description", "When " + target->name() + " changes"},
+                      {"accessTypes", json::array({"write"})},
+                      {"canPersist", true}});
+}
+
+void DapSession::set_data_breakpoints(const json& request) {
+    const json args = request.value("arguments", json::object());
+    PauseTargets& targets = core_->targets();
+    targets.clear_data_breakpoints();
+    json result = json::array();
+    if (args.contains("breakpoints") && args["breakpoints"].is_array()) {
+        for (const json& wanted : args["breakpoints"]) {
+            const std::string id = wanted.value("dataId", "");
+            std::optional<DataTarget> target = data_target(1, id);
+            if (!target) target = data_target(2, id);
+            if (!target) {
+                result.push_back(
+                    {{"verified", false}, {"message", "'" + id + "' cannot be watched"}});
+                continue;
+            }
+            if (!no_debug_) targets.set_data_breakpoint(*target, true);
+            result.push_back({{"verified", true}, {"id", next_breakpoint_id_++}});
+        }
+    }
+    respond(request, {{"breakpoints", result}});
+}
+
+void DapSession::goto_targets(const json& request) {
+    const json args = request.value("arguments", json::object());
+    const int line = args.value("line", 0);
+    json targets = json::array();
+    if (line >= 1 && core_->starts_statement(line - 1))
+        targets.push_back(
+            {{"id", line}, {"label", "Line " + std::to_string(line)}, {"line", line}});
+    respond(request, {{"targets", targets}});
+}
+
+void DapSession::go_to(const json& request) {
+    if (!pause_) return fail(request, "goto needs a paused run");
+    const int line = request.value("arguments", json::object()).value("targetId", 0);
+    pending_reason_ = "goto";
+    if (!core_->set_next_statement(line - 1)) {
+        pending_reason_.clear();
+        return fail(request, "No statement starts on line " + std::to_string(line));
+    }
+    pause_.reset();
+    respond(request);
+    // The run pauses again at once, at the statement set, and reports it.
 }
 
 int serve_dap(int in_fd, int out_fd) {

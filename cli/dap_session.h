@@ -86,9 +86,10 @@ private:
         BoardState board;
         int line = 0; // 0-based
         std::int64_t position = 0;
+        PauseInfo info; // why the core paused
     };
     struct Item {
-        enum Kind { Message, Malformed, InputEnded, Paused, Notice } kind = Message;
+        enum Kind { Message, Malformed, InputEnded, Paused, Notice, Logged } kind = Message;
         nlohmann::json message;
         std::string text; // Malformed: why
         Pause pause;
@@ -125,8 +126,14 @@ private:
     void set_variable(const nlohmann::json& request);
     void evaluate(const nlohmann::json& request);
     void travel(const nlohmann::json& request, bool reverse);
+    void go_on(const nlohmann::json& request, const std::string& command);
+    void data_breakpoint_info(const nlohmann::json& request);
+    void set_data_breakpoints(const nlohmann::json& request);
+    void goto_targets(const nlohmann::json& request);
+    void go_to(const nlohmann::json& request);
     // The request needs a paused run; false (answered) otherwise.
     bool require_paused(const nlohmann::json& request);
+    static std::string print_list(const std::string& message);
     bool read_program_file(std::string& text, std::string& why) const;
     bool line_has_statement(int line) const; // 0-based
     std::string gosub_label(std::int32_t return_position) const;

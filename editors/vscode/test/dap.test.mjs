@@ -89,6 +89,12 @@ test('initialize lists the capabilities, launch stops on entry', async () => {
     'supportsSetVariable',
     'supportsRestartRequest',
     'supportsTerminateRequest',
+    'supportsConditionalBreakpoints',
+    'supportsHitConditionalBreakpoints',
+    'supportsLogPoints',
+    'supportsDataBreakpoints',
+    'supportsEvaluateForHovers',
+    'supportsGotoTargetsRequest',
   ])
     assert.equal(caps[cap], true, cap);
   assert.equal(first.body.reason, 'entry');
@@ -124,21 +130,59 @@ test('a breakpoint is hit with the variables of its moment; a line without a sta
   assert.equal(Object.keys(vars).length, 26);
 });
 
-test('stepIn enters a GOSUB, whose frame stands above the call', async () => {
+test('next steps over a GOSUB; stepIn enters it, its frame above the call; stepOut leaves it', async () => {
   await begin({ program: MAIN }, [{ line: 3 }]);
+  const over = await stopsAfter(() => dc.nextRequest({ threadId: 1 }));
+  assert.equal(over.reason, 'step');
+  assert.deepEqual([(await where())[0].line, (await variables('Variables')).A], [4, '11']);
+  // Back to the call, then into it.
+  await stopsAfter(() => dc.stepBackRequest({ threadId: 1 }));
+  assert.deepEqual([(await where())[0].line, (await variables('Variables')).A], [12, '11']);
+  await stopsAfter(() => dc.stepBackRequest({ threadId: 1 }));
+  await stopsAfter(() => dc.stepBackRequest({ threadId: 1 }));
+  assert.equal((await where())[0].line, 3);
   const step = await stopsAfter(() => dc.stepInRequest({ threadId: 1 }));
   assert.equal(step.reason, 'step');
-  const frames = await where();
   assert.deepEqual(
-    frames.map((f) => [f.name, f.line]),
+    (await where()).map((f) => [f.name, f.line]),
     [
       ['GOSUB 100', 11],
       ['main program', 3],
     ],
   );
-  await stopsAfter(() => dc.stepInRequest({ threadId: 1 }));
-  await stopsAfter(() => dc.stepInRequest({ threadId: 1 }));
+  const out = await stopsAfter(() => dc.stepOutRequest({ threadId: 1 }));
+  assert.equal(out.reason, 'step');
   assert.deepEqual((await where()).map((f) => [f.name, f.line]), [['main program', 4]]);
+  assert.equal((await variables('Variables')).A, '11');
+  await assert.rejects(dc.stepOutRequest({ threadId: 1 }), /GOSUB/);
+});
+
+test('conditional, hit-count and log breakpoints', async () => {
+  const logs = [];
+  dc.on('output', (e) => e.body.category === 'console' && logs.push(e.body.output));
+  const initialized = dc.waitForEvent('initialized');
+  await dc.initializeRequest();
+  await initialized;
+  await dc.launchRequest({ program: MAIN });
+  const set = await dc.setBreakpointsRequest({
+    source: { path: MAIN },
+    breakpoints: [
+      { line: 7, condition: 'I = 2' },
+      { line: 8, hitCondition: '3' },
+      { line: 6, logMessage: 'A is {A}, B+1 is {B+1}' },
+      { line: 9, condition: 'I = (' },
+    ],
+  });
+  assert.deepEqual(set.body.breakpoints.map((b) => b.verified), [true, true, true, false]);
+  const stopped = dc.waitForEvent('stopped');
+  await dc.configurationDoneRequest();
+  assert.equal((await stopped).body.reason, 'breakpoint');
+  let vars = await variables('Variables');
+  assert.deepEqual([(await where())[0].line, vars.I, vars.C], [7, '2', '1']);
+  assert.deepEqual(logs, ['A is 11, B+1 is 13\n']);
+  await stopsAfter(() => dc.continueRequest({ threadId: 1 }));
+  vars = await variables('Variables');
+  assert.deepEqual([(await where())[0].line, vars.I, vars.C], [8, '3', '6']);
 });
 
 test('stepBack twice, then forward again, shows each moment\'s values', async () => {
@@ -194,8 +238,17 @@ test('setVariable takes the grid\'s conversions and refuses what the grid refuse
   // The run goes on with the value set.
   await stopsAfter(() => dc.stepInRequest({ threadId: 1 }));
   assert.equal((await variables('Variables')).B, '17');
-  const evaluated = await dc.evaluateRequest({ expression: 'B', context: 'watch' });
-  assert.equal(evaluated.body.result, '17');
+  const expressions = [
+    ['B', 'watch', '17'],
+    ['B * 2 + A', 'hover', '50'],
+    ['A > B', 'repl', '0'],
+    ['(B - 7) % 4', 'watch', '2'],
+  ];
+  for (const [expression, context, result] of expressions) {
+    const evaluated = await dc.evaluateRequest({ expression, context });
+    assert.equal(evaluated.body.result, result, expression);
+  }
+  await assert.rejects(dc.evaluateRequest({ expression: 'B / 0', context: 'watch' }));
 });
 
 test('the board scope shows lamps and inputs, and inputs can be set', async () => {
@@ -212,6 +265,34 @@ test('the board scope shows lamps and inputs, and inputs can be set', async () =
     dc.setVariableRequest({ variablesReference: bp.variablesReference, name: 'In3', value: '2' }),
     /0 or 1/,
   );
+});
+
+test('a data breakpoint on a lamp pauses after the statement that changed it', async () => {
+  await begin({ program: MAIN }, [{ line: 2 }]);
+  const info = await dc.dataBreakpointInfoRequest({ variablesReference: 2, name: 'Lamp2' });
+  assert.equal(info.body.dataId, 'Lamp2');
+  const set = await dc.setDataBreakpointsRequest({
+    breakpoints: [{ dataId: info.body.dataId, accessType: 'write' }],
+  });
+  assert.equal(set.body.breakpoints[0].verified, true);
+  const hit = await stopsAfter(() => dc.continueRequest({ threadId: 1 }));
+  assert.equal(hit.reason, 'data breakpoint');
+  assert.equal((await where())[0].line, 10);
+  assert.equal((await variables('Board')).Lamp2, 'on');
+});
+
+test('goto sets the next statement where one starts', async () => {
+  await begin({ program: MAIN }, [{ line: 4 }]);
+  const none = await dc.gotoTargetsRequest({ source: { path: MAIN }, line: 40 });
+  assert.deepEqual(none.body.targets, []);
+  const targets = (await dc.gotoTargetsRequest({ source: { path: MAIN }, line: 9 })).body.targets;
+  assert.equal(targets.length, 1);
+  const moved = await stopsAfter(() => dc.gotoRequest({ threadId: 1, targetId: targets[0].id }));
+  assert.equal(moved.reason, 'goto');
+  assert.equal((await where())[0].line, 9);
+  await stopsAfter(() => dc.stepInRequest({ threadId: 1 }));
+  const vars = await variables('Variables');
+  assert.deepEqual([(await where())[0].line, vars.B, (await variables('Board')).Lamp2], [10, '0', 'on']);
 });
 
 test('PRINT text arrives as output events; the end is exited with the plain runner\'s status', async () => {
@@ -282,7 +363,7 @@ test('pause stops a running program; restart starts it again; terminate ends it'
   await begin({ program: loop }, [], false);
   const paused = await stopsAfter(() => dc.pauseRequest({ threadId: 1 }));
   assert.equal(paused.reason, 'pause');
-  assert.notEqual((await variables('Variables')).A, '0');
+  assert.ok([1, 2].includes((await where())[0].line));
   await assert.rejects(dc.launchRequest({ program: loop }), /launched already/);
   // Restart reads the file again.
   program('loop.bas', ['10 B = B + 1', 'GOTO 10']);
@@ -290,7 +371,10 @@ test('pause stops a running program; restart starts it again; terminate ends it'
   await stopsAfter(() => dc.pauseRequest({ threadId: 1 }));
   const vars = await variables('Variables');
   assert.equal(vars.A, '0');
-  assert.notEqual(vars.B, '0');
+  // Two statements later, the new text has added 1 to B once.
+  await stopsAfter(() => dc.stepInRequest({ threadId: 1 }));
+  await stopsAfter(() => dc.stepInRequest({ threadId: 1 }));
+  assert.equal(Number((await variables('Variables')).B), Number(vars.B) + 1);
   await dc.continueRequest({ threadId: 1 });
   const terminated = dc.waitForEvent('terminated');
   await dc.terminateRequest();
