@@ -589,6 +589,11 @@ void DapSession::handle_request(const json& request) {
         over_ = false;
         input_wanted_ = false;
         load_program();
+        {
+            // The new run is answered from the start of the list again.
+            std::lock_guard lock(pass_mutex_);
+            answers_ = launch_answers_;
+        }
         core_->interpreter().LastError.store(ERR_NONE);
         core_->interpreter().RunState.store(rsReset);
         respond(request);
@@ -692,7 +697,9 @@ void DapSession::launch(const json& request) {
             if (!args["answers"].is_array())
                 return fail(request, "\"answers\" is a list of texts, one for each INPUT");
             for (const json& answer : args["answers"])
-                answers_.push_back(answer.is_string() ? answer.get<std::string>() : answer.dump());
+                launch_answers_.push_back(answer.is_string() ? answer.get<std::string>()
+                                                             : answer.dump());
+            answers_ = launch_answers_;
         }
     }
     launched_ = true;

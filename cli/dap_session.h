@@ -164,10 +164,11 @@ private:
     std::atomic<bool> inputs_[5] = {};
     std::atomic<bool> rx_bit_{false};
     std::atomic<std::uint8_t> lamps_{0};
-    std::string adc_[2] = {"0", "0"}; // under pass_mutex_
-    std::deque<std::string> answers_; // under pass_mutex_
-    std::string answer_;              // the answer handed to the run, under pass_mutex_
-    bool no_delay_ = false;           // set before the run
+    std::string adc_[2] = {"0", "0"};        // under pass_mutex_
+    std::deque<std::string> answers_;        // under pass_mutex_
+    std::deque<std::string> launch_answers_; // the launch's list, for restart
+    std::string answer_;                     // the answer handed to the run, under pass_mutex_
+    bool no_delay_ = false;                  // set before the run
 
     // The session's own state (its thread only).
     bool initialized_ = false, launched_ = false, configured_ = false, started_ = false;

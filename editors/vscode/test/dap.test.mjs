@@ -338,6 +338,19 @@ test('INPUT takes the answers list, then asks, and ?answer answers', async () =>
   await printed;
   assert.equal((await exited).body.exitCode, 0);
   await assert.rejects(dc.evaluateRequest({ expression: '?answer 1', context: 'repl' }), /does not wait/);
+  // A restart takes the answers list from its start again.
+  const askedAgain = new Promise((resolve) =>
+    dc.on('output', (e) => /waits for a line/.test(e.body.output) && resolve(e)),
+  );
+  const printedAgain = new Promise((resolve) =>
+    dc.on('output', (e) => /sum 35/.test(e.body.output) && resolve(e)),
+  );
+  const exitedAgain = dc.waitForEvent('exited');
+  await dc.restartRequest({});
+  await askedAgain;
+  await dc.evaluateRequest({ expression: '?answer 5', context: 'repl' });
+  await printedAgain;
+  assert.equal((await exitedAgain).body.exitCode, 0);
 });
 
 test('malformed messages, unknown requests and a second launch are refused; the session goes on', async () => {
