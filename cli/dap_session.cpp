@@ -5,6 +5,7 @@
 #include "interpreter/int_text.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,7 @@ std::string base_name(const std::string& path) {
 } // namespace
 
 DapSession::DapSession(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
+    if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
     core_ = std::make_unique<Debugger>(*this, *this, *this, true);
     // Logpoints' messages are taken on the session's thread.
     core_->set_log_notice([this] { push(Item{Item::Logged}); });
@@ -55,15 +57,17 @@ DapSession::DapSession(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
 DapSession::~DapSession() {
     core_.reset(); // ends a pass still alive
     if (pass_thread_.joinable()) pass_thread_.join();
+    for (int fd : wake_)
+        if (fd >= 0) ::close(fd);
 }
 
 // --- the queue ---
 
 void DapSession::push(Item item) {
-    {
-        std::lock_guard lock(queue_mutex_);
-        queue_.push_back(std::move(item));
-    }
+    // Notified under the lock: the session may end (and go) as soon as the
+    // lock is free.
+    std::lock_guard lock(queue_mutex_);
+    queue_.push_back(std::move(item));
     queue_cv_.notify_one();
 }
 
@@ -81,6 +85,13 @@ void DapSession::read_messages() {
     char chunk[4096];
     auto fill = [&]() {
         for (;;) {
+            // The session's end wakes the wait through the pipe.
+            pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            if (fds[1].revents != 0) return false;
             const ssize_t n = ::read(in_fd_, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
@@ -392,13 +403,19 @@ bool DapSession::read_program_file(std::string& text, std::string& why) const {
 
 int DapSession::serve() {
     std::thread reader([this] { read_messages(); });
-    reader.detach(); // blocked in read() when the client disconnects; the process ends it
     while (!quit_) {
         Item item = pop();
         handle(item);
     }
     if (core_->run_alive()) core_->close();
     flush_console();
+    // The reader may wait for input that never comes (a client that
+    // disconnected but keeps the pipe open).
+    const char wake = 0;
+    if (wake_[1] >= 0 && ::write(wake_[1], &wake, 1) == 1)
+        reader.join();
+    else
+        reader.detach(); // no way to wake it: the process's end ends it
     return 0;
 }
 

@@ -141,6 +141,7 @@ private:
     BoardState board_now() const;
 
     int in_fd_, out_fd_;
+    int wake_[2] = {-1, -1}; // ends the reader's wait for input
     std::unique_ptr<Debugger> core_;
 
     // The queue the session's thread takes its work from.
