@@ -333,6 +333,74 @@ private:
     Source prev_source_ = Source::Statement;
 };
 
+// The lines of the program that may write `target`, read from the text
+// without running it (erring on the side of "may"): a line that names the
+// variable (an assignment, FOR, INPUT, ADC, TSTB, SCALE), a NEXT when some
+// FOR names it, SETB and CLRB for a lamp, DAC for the DAC, TSTB and INPUT
+// for the RX bit. A stretch of the history on none of these lines, with no
+// grid value typed for it, is passed without a replay.
+std::vector<std::uint8_t> lines_that_may_write(const char* text, std::size_t size,
+                                               DataTarget target) {
+    struct Line {
+        std::uint32_t names = 0; // bit per letter: a word starting with it
+        bool for_ = false, next = false, bits = false, dac = false, reads = false;
+    };
+    std::vector<Line> lines(1);
+    for (std::size_t i = 0; i < size && text[i] != '\0';) {
+        const char c = text[i];
+        if (c == '\r') {
+            lines.emplace_back();
+            ++i;
+        } else if (c == '"') {
+            ++i;
+            while (i < size && text[i] != '"' && text[i] != '\r' && text[i] != '\0') ++i;
+            if (i < size && text[i] == '"') ++i;
+        } else if (chars::is_letter(c) && (i == 0 || !chars::is_letter(text[i - 1]))) {
+            // A word's start (or, erring on the side of "may", a letter after a digit).
+            const std::size_t start = i;
+            while (i < size && !chars::ends_word(text[i])) ++i;
+            std::string word(text + start, i - start);
+            for (char& w : word) w = chars::lower[static_cast<unsigned char>(w)];
+            Line& line = lines.back();
+            if (word == "for")
+                line.for_ = true;
+            else if (word == "next")
+                line.next = true;
+            else if (word == "setb" || word == "clrb")
+                line.bits = true;
+            else if (word == "dac")
+                line.dac = true;
+            else if (word == "tstb" || word == "input")
+                line.reads = true;
+            line.names |= 1u << chars::variable_index(c);
+        } else {
+            ++i;
+        }
+    }
+    std::vector<std::uint8_t> may(lines.size(), 0);
+    const std::uint32_t bit = target.kind == DataTarget::Kind::Variable ? 1u << target.index : 0u;
+    bool loop_variable = false;
+    for (const Line& l : lines) loop_variable |= l.for_ && (l.names & bit) != 0;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const Line& l = lines[n];
+        switch (target.kind) {
+        case DataTarget::Kind::Variable:
+            may[n] = (l.names & bit) != 0 || (l.next && loop_variable);
+            break;
+        case DataTarget::Kind::Lamp:
+            may[n] = l.bits;
+            break;
+        case DataTarget::Kind::Dac:
+            may[n] = l.dac;
+            break;
+        case DataTarget::Kind::Rx:
+            may[n] = l.reads;
+            break;
+        }
+    }
+    return may;
+}
+
 std::string source_text(Debugger::Origin::Source source, int adc) {
     using Source = Debugger::Origin::Source;
     switch (source) {
@@ -368,11 +436,27 @@ Debugger::Origin Debugger::go_to_origin(DataTarget target) {
     const std::int64_t before = position();
     const std::string name = target.name();
     OriginSearch search(target, before);
+    const std::vector<std::uint8_t> may_write =
+        lines_that_may_write(interp_.program(), interp_.program_length() + 4, target);
+    const auto stretch_may_write = [&](std::size_t i, std::int64_t stop) {
+        const std::vector<std::uint16_t>* lines = history_.stretch_lines(i);
+        if (lines == nullptr) return true;
+        if (target.kind == DataTarget::Kind::Variable &&
+            history_.stored_between(history_.stretch_start(i), stop, target.index))
+            return true;
+        return std::any_of(lines->begin(), lines->end(), [&](std::uint16_t line) {
+            return line >= may_write.size() || may_write[line] != 0;
+        });
+    };
     if (before > history_.first()) {
         for (std::size_t i = history_.stretch_at(before - 1);; --i) {
             const std::int64_t stop = i + 1 < history_.stretch_count()
                                           ? std::min(before, history_.stretch_start(i + 1))
                                           : before;
+            if (!stretch_may_write(i, stop)) {
+                if (i == 0) break;
+                continue;
+            }
             search.start();
             history_.replay_stretch(i, stop, search);
             if (search.found >= 0 || i == 0) break;

@@ -214,6 +214,17 @@ public:
     std::size_t stretch_count() const { return log_.checkpoint_count(); }
     std::int64_t stretch_start(std::size_t index) const { return log_.checkpoint(index).at(); }
     std::size_t stretch_at(std::int64_t position) const { return log_.checkpoint_index(position); }
+    // The lines the statements of stretch `index` are on, when known (a
+    // superset: it may hold the line of the next stretch's first statement);
+    // null when not.
+    const std::vector<std::uint16_t>* stretch_lines(std::size_t index) const {
+        const auto& cp = log_.checkpoint(index);
+        return cp.summarized ? &cp.lines : nullptr;
+    }
+    // Whether a grid value for variable `var` was logged at a statement in from .. to - 1.
+    bool stored_between(std::int64_t from, std::int64_t to, int var) const {
+        return log_.stored_between(from, to, var);
+    }
     // The 0-based line of a program offset of the recorded run.
     int line_of(std::size_t offset) const { return log_.line_of(offset); }
     // An outside change of the attached interpreter's state at its pause
