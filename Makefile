@@ -152,14 +152,16 @@ test-web: web build/default/build.ninja
 # The editor extension (editors/vscode): its npm tools (the packaging tool, the
 # editor's TextMate engine, the DAP test client), its .vsix package, checked
 # as the editor reads it, and its tests: the grammar against the workbench's
-# highlighter, and orvale-run --dap driven as an editor drives it.
+# highlighter, and orvale-run --dap driven as an editor drives it. No install
+# script runs: they only set up signing and the publisher's key store, which
+# packaging does not use, and would try to download binaries.
 VSCODE_DIR := editors/vscode
 
 vscode-deps: deps
 	@command -v node >/dev/null && command -v npm >/dev/null || \
 	  $(MAKE) --no-print-directory deps PACKAGES="nodejs npm"
 	@[ $(VSCODE_DIR)/node_modules/.package-lock.json -nt $(VSCODE_DIR)/package-lock.json ] || \
-	  (cd $(VSCODE_DIR) && npm ci --no-audit --no-fund)
+	  (cd $(VSCODE_DIR) && npm ci --ignore-scripts --no-audit --no-fund)
 
 vscode: vscode-deps
 	@mkdir -p build/vscode
