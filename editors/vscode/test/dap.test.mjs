@@ -185,7 +185,7 @@ test('conditional, hit-count and log breakpoints', async () => {
   assert.deepEqual([(await where())[0].line, vars.I, vars.C], [8, '3', '6']);
 });
 
-test('stepBack twice, then forward again, shows each moment\'s values', async () => {
+test('stepBack twice, then next, shows each moment\'s values', async () => {
   await begin({ program: MAIN }, [{ line: 5 }]);
   // At line 5: A=11, B=12. Back: line 4 (B not yet set), back: RETURN at 12.
   const moments = [];
@@ -199,10 +199,10 @@ test('stepBack twice, then forward again, shows each moment\'s values', async ()
     [4, '11', '0'],
     [12, '11', '0'],
   ]);
-  await stopsAfter(() => dc.stepInRequest({ threadId: 1 }));
+  await stopsAfter(() => dc.nextRequest({ threadId: 1 }));
   const vars = await variables('Variables');
   assert.deepEqual([(await where())[0].line, vars.A, vars.B], [4, '11', '0']);
-  await stopsAfter(() => dc.stepInRequest({ threadId: 1 }));
+  await stopsAfter(() => dc.nextRequest({ threadId: 1 }));
   assert.deepEqual([(await where())[0].line, (await variables('Variables')).B], [5, '12']);
 });
 
