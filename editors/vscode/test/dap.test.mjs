@@ -394,12 +394,23 @@ test('pause stops a running program; restart starts it again; terminate ends it'
   await terminated;
 });
 
-test('standard input closing ends the adapter cleanly', async () => {
+test('standard input closing ends the adapter cleanly, a running program too', async () => {
+  const endless = program('endless.bas', ['10 A = A + 1', 'GOTO 10']);
   const child = spawn(RUNNER, ['--dap'], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const body = JSON.stringify({ seq: 1, type: 'request', command: 'initialize', arguments: {} });
-  child.stdin.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
   let out = '';
   child.stdout.on('data', (d) => (out += d));
+  const requests = [
+    ['initialize', {}],
+    ['launch', { program: endless }],
+    ['configurationDone', {}],
+  ];
+  requests.forEach(([command, args], i) => {
+    const body = JSON.stringify({ seq: i + 1, type: 'request', command, arguments: args });
+    child.stdin.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
+  });
+  // The run is under way once configurationDone is answered.
+  while (!/"command":"configurationDone","request_seq":3,"seq":\d+,"success":true/.test(out))
+    await once(child.stdout, 'data');
   child.stdin.end();
   const [code, signal] = await once(child, 'close');
   assert.deepEqual([code, signal], [0, null]);
