@@ -581,7 +581,10 @@ void DapSession::handle_request(const json& request) {
         start_if_ready();
         return;
     }
-    if (command == "setBreakpoints") return set_breakpoints(request);
+    if (command == "setBreakpoints") {
+        if (!launched_) return fail(request, "breakpoints come after launch: send launch first");
+        return set_breakpoints(request);
+    }
     if (command == "setExceptionBreakpoints") return respond(request);
     if (command == "threads")
         return respond(request,
@@ -671,7 +674,8 @@ void DapSession::initialize(const json& request) {
                       {"supportsLogPoints", true},
                       {"supportsDataBreakpoints", true},
                       {"supportsGotoTargetsRequest", true}});
-    event("initialized");
+    // The breakpoints come after the initialized event, once launch has
+    // loaded the program they are checked against.
 }
 
 void DapSession::launch(const json& request) {
@@ -723,6 +727,7 @@ void DapSession::launch(const json& request) {
     core_->load_program(program_text_.data(), program_text_.size());
     core_->interpreter().RunState.store(rsReset);
     respond(request);
+    event("initialized");
     start_if_ready();
 }
 
@@ -743,27 +748,6 @@ void DapSession::start_if_ready() {
     }
 }
 
-bool DapSession::line_has_statement(int line) const {
-    // A statement begins with a word; a label (a number first on the line)
-    // may stand before it. Blank lines and lone labels have none.
-    int at_line = 0;
-    std::size_t i = 0;
-    const std::string& text = program_text_;
-    while (i < text.size() && at_line < line) {
-        if (text[i] == '\r') ++at_line;
-        ++i;
-    }
-    if (at_line != line) return false;
-    if (i < text.size() && text[i] == '\n') ++i;
-    auto blanks = [&] {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    };
-    blanks();
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    blanks();
-    return i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]));
-}
-
 void DapSession::set_breakpoints(const json& request) {
     const json args = request.value("arguments", json::object());
     PauseTargets& targets = core_->targets();
@@ -775,7 +759,7 @@ void DapSession::set_breakpoints(const json& request) {
             const int line = wanted.value("line", 0);
             json breakpoint = {{"line", line}};
             const int index = line - 1;
-            if (index < 0 || index >= PauseTargets::MAX_LINES || !line_has_statement(index)) {
+            if (index < 0 || index >= PauseTargets::MAX_LINES || !core_->starts_statement(index)) {
                 breakpoint["verified"] = false;
                 breakpoint["message"] = "No statement on line " + std::to_string(line) +
                                         ": a breakpoint there is never reached";

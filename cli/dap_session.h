@@ -135,7 +135,6 @@ private:
     bool require_paused(const nlohmann::json& request);
     static std::string print_list(const std::string& message);
     bool read_program_file(std::string& text, std::string& why) const;
-    bool line_has_statement(int line) const; // 0-based
     std::string gosub_label(std::int32_t return_position) const;
     std::int16_t variable_now(int index) const;
     BoardState board_now() const;

@@ -35,6 +35,8 @@ const MAIN = program('main.bas', [
   'END', // 10
   '100 A = A + 10', // 11
   'RETURN', // 12
+  '200', // 13: a label alone
+  '   ', // 14: blanks
 ]);
 const FAILS = program('fails.bas', ['PRINT "before"', 'X = 1', 'Y = X / 0', 'END']);
 const ASKS = program('asks.bas', ['INPUT A', 'INPUT B', 'PRINT "sum ";A+B', 'END']);
@@ -53,8 +55,8 @@ afterEach(async () => {
 async function begin(args, breakpoints = [], stopped = true) {
   const initialized = dc.waitForEvent('initialized');
   const caps = await dc.initializeRequest();
-  await initialized;
   await dc.launchRequest(args);
+  await initialized;
   if (breakpoints.length)
     await dc.setBreakpointsRequest({ source: { path: args.program }, breakpoints });
   const first = stopped ? dc.waitForEvent('stopped') : null;
@@ -109,15 +111,15 @@ test('initialize lists the capabilities, launch stops on entry', async () => {
 test('a breakpoint is hit with the variables of its moment; a line without a statement is refused', async () => {
   const initialized = dc.waitForEvent('initialized');
   await dc.initializeRequest();
-  await initialized;
   await dc.launchRequest({ program: MAIN });
+  await initialized;
   const set = await dc.setBreakpointsRequest({
     source: { path: MAIN },
-    breakpoints: [{ line: 5 }, { line: 40 }],
+    breakpoints: [{ line: 5 }, { line: 13 }, { line: 14 }, { line: 40 }],
   });
-  assert.equal(set.body.breakpoints[0].verified, true);
-  assert.equal(set.body.breakpoints[1].verified, false);
-  assert.match(set.body.breakpoints[1].message, /No statement on line 40/);
+  assert.deepEqual(set.body.breakpoints.map((b) => b.verified), [true, false, false, false]);
+  for (const b of set.body.breakpoints.slice(1))
+    assert.match(b.message, new RegExp(`No statement on line ${b.line}`));
   const stopped = dc.waitForEvent('stopped');
   await dc.configurationDoneRequest();
   const event = await stopped;
@@ -162,8 +164,8 @@ test('conditional, hit-count and log breakpoints', async () => {
   dc.on('output', (e) => e.body.category === 'console' && logs.push(e.body.output));
   const initialized = dc.waitForEvent('initialized');
   await dc.initializeRequest();
-  await initialized;
   await dc.launchRequest({ program: MAIN });
+  await initialized;
   const set = await dc.setBreakpointsRequest({
     source: { path: MAIN },
     breakpoints: [
