@@ -70,9 +70,13 @@ test-asan: deps build/asan/build.ninja
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-test-tsan: deps build/tsan/build.ninja
+# The threaded parts under ThreadSanitizer: the window and the run control, and
+# orvale-run --dap (its reader, session and pass threads) driven by its DAP test.
+test-tsan: deps build/tsan/build.ninja vscode-deps
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS) -R '^(window|runcontrol)'
+	cd $(VSCODE_DIR) && ORVALE_RUN=$(CURDIR)/build/tsan/cli/orvale-run TSAN_OPTIONS=halt_on_error=1 \
+	  node --test test/dap.test.mjs
 
 # The whole suite under ThreadSanitizer, not just the threaded parts.
 test-tsan-all: deps build/tsan/build.ninja
