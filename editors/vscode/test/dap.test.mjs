@@ -310,6 +310,20 @@ test('PRINT text arrives as output events; the end is exited with the plain runn
   assert.match(outputs.join(''), /B is 12/);
 });
 
+test('noDebug runs through breakpoints and STOP to the end', async () => {
+  const stops = program('stops.bas', ['A = 1', 'STOP', 'PRINT "after STOP ";A', 'END']);
+  const printed = new Promise((resolve) =>
+    dc.on('output', (e) => /after STOP 1/.test(e.body.output) && resolve(e)),
+  );
+  let stopped = 0;
+  dc.on('stopped', () => ++stopped);
+  const exited = dc.waitForEvent('exited');
+  await begin({ program: stops, noDebug: true }, [{ line: 1 }], false);
+  await printed;
+  assert.equal((await exited).body.exitCode, 0);
+  assert.equal(stopped, 0);
+});
+
 test('a run-time error stops with reason exception, then exits as the plain runner does', async () => {
   const plain = spawnSync(RUNNER, [FAILS]);
   const errors = [];
