@@ -334,7 +334,8 @@ void DapSession::sleep(std::chrono::milliseconds time, const std::function<bool(
     const auto until = std::chrono::steady_clock::now() + time;
     std::unique_lock lock(pass_mutex_);
     sleep_woken_ = false;
-    while (!cut_short() && std::chrono::steady_clock::now() < until) {
+    auto pause_wanted = [this] { return core_->state() == rsStopRequest; };
+    while (!cut_short() && !pause_wanted() && std::chrono::steady_clock::now() < until) {
         pass_cv_.wait_until(lock, until, [this] { return sleep_woken_; });
         sleep_woken_ = false;
     }
@@ -648,7 +649,13 @@ void DapSession::handle_request(const json& request) {
             return fail(request, "the program waits for input: answer it with ?answer VALUE");
         pending_reason_ = "pause";
         respond(request);
-        core_->stop();
+        // As a breakpoint would: the run pauses at its next statement, and
+        // a DELAY under way is cut short for it. (The workbench's Stop ends
+        // a run that does not pause within its grace time; an editor's
+        // pause never ends the run.)
+        TRunState running = rsRunning;
+        if (core_->interpreter().RunState.compare_exchange_strong(running, rsStopRequest))
+            wake_sleep();
         return;
     }
     if (command == "stepBack") return travel(request, false);

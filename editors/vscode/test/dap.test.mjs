@@ -387,6 +387,17 @@ test('malformed messages, unknown requests and a second launch are refused; the 
   assert.equal((await where())[0].line, 2);
 });
 
+test('pause cuts a DELAY short and leaves the run alive', async () => {
+  const waits = program('waits.bas', ['10 DELAY 30000', 'A = A + 1', 'GOTO 10']);
+  await begin({ program: waits }, [], false);
+  for (let i = 0; i < 2; ++i) {
+    const paused = await stopsAfter(() => dc.pauseRequest({ threadId: 1 }));
+    assert.equal(paused.reason, 'pause');
+    assert.ok([1, 2].includes((await where())[0].line));
+    await dc.continueRequest({ threadId: 1 });
+  }
+});
+
 test('pause stops a running program; restart starts it again; terminate ends it', async () => {
   const loop = program('loop.bas', ['10 A = A + 1', 'GOTO 10']);
   await begin({ program: loop }, [], false);
