@@ -5,7 +5,7 @@
 PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev libqscintilla2-qt6-dev libgl-dev fonts-dejavu-core \
             fonts-liberation2 fonts-liberation libxcb1-dev xvfb xauth clang-format-14 \
-            libyaml-cpp-dev libxml2-utils
+            libyaml-cpp-dev libxml2-utils nlohmann-json3-dev unzip
 # The window's faces come from fonts-liberation2 or fonts-liberation (the
 # package takes either) and fonts-dejavu-core; both Liberation sets are
 # installed so that the layout test can run with each.
@@ -24,7 +24,7 @@ CLANG_FORMAT := clang-format-14
 FORMAT_FILES = $(shell git ls-files -- '*.cpp' '*.h' | grep -E '^(interpreter|debugger|cli|runcontrol|window|editor|app|tests|bench|web)/')
 
 .PHONY: all deps build run test format format-check test-default test-asan test-tsan test-fuzz fuzz bench bench-editor package clean \
-        web-deps web run-web test-web bench-web
+        web-deps web run-web test-web bench-web vscode-deps vscode test-vscode
 
 all: build
 
@@ -51,7 +51,7 @@ run: build
 # run-control tests under ThreadSanitizer, a short fuzzing smoke run, the browser version (the
 # page in headless Chromium, the runner under node against the runner's protocol tests), and
 # last the Debian package, built and checked as `make package` does.
-test: format-check test-default test-asan test-tsan test-fuzz test-web
+test: format-check test-default test-asan test-tsan test-fuzz test-web test-vscode
 	@$(MAKE) --no-print-directory package
 
 format: deps
@@ -70,9 +70,13 @@ test-asan: deps build/asan/build.ninja
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-test-tsan: deps build/tsan/build.ninja
+# The threaded parts under ThreadSanitizer: the window and the run control, and
+# orvale-run --dap (its reader, session and pass threads) driven by its DAP test.
+test-tsan: deps build/tsan/build.ninja vscode-deps
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS) -R '^(window|runcontrol)'
+	cd $(VSCODE_DIR) && ORVALE_RUN=$(CURDIR)/build/tsan/cli/orvale-run TSAN_OPTIONS=halt_on_error=1 \
+	  node --test test/dap.test.mjs
 
 # The whole suite under ThreadSanitizer, not just the threaded parts.
 test-tsan-all: deps build/tsan/build.ninja
@@ -148,6 +152,31 @@ test-web: web build/default/build.ninja
 	ORVALE_RUN_UNDER_TEST=$(CURDIR)/web/dist/orvale-run.mjs ORVALE_RUN_WITHOUT_FIFOS=1 \
 	  build/default/tests/cli/runner_tests --gtest_filter='Runner.*'
 	cd web && node --test tests/
+
+# The editor extension (editors/vscode): its npm tools (the packaging tool, the
+# editor's TextMate engine, the DAP test client), its .vsix package, checked
+# as the editor reads it, and its tests: the grammar against the workbench's
+# highlighter, and orvale-run --dap driven as an editor drives it. No install
+# script runs: they only set up signing and the publisher's key store, which
+# packaging does not use, and would try to download binaries.
+VSCODE_DIR := editors/vscode
+
+vscode-deps: deps
+	@command -v node >/dev/null && command -v npm >/dev/null || \
+	  $(MAKE) --no-print-directory deps PACKAGES="nodejs npm"
+	@[ $(VSCODE_DIR)/node_modules/.package-lock.json -nt $(VSCODE_DIR)/package-lock.json ] || \
+	  (cd $(VSCODE_DIR) && npm ci --ignore-scripts --no-audit --no-fund)
+
+vscode: vscode-deps
+	@mkdir -p build/vscode
+	@version=$$(node -p "require('./$(VSCODE_DIR)/package.json').version") && \
+	  (cd $(VSCODE_DIR) && npx vsce package --allow-missing-repository \
+	    -o ../../build/vscode/orvale-basic-$$version.vsix) && \
+	  ./scripts/check-vsix.sh build/vscode/orvale-basic-$$version.vsix
+
+test-vscode: vscode build/default/build.ninja
+	cmake --build --preset default -j $(JOBS) --target orvale-run scanner_tokens
+	cd $(VSCODE_DIR) && node --test test/
 
 # The interpreter's in-process time in WebAssembly (under node) against native,
 # then the page under load in headless Chromium with both cores kept busy

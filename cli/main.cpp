@@ -1,4 +1,5 @@
 // orvale-run: runs one BASIC program with the terminal as its host.
+#include "dap.h"
 #include "file_identity.h"
 #include "debugger/debugger.h"
 #include "debugger/scenario_file.h"
@@ -173,6 +174,18 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     case ParseResult::Run:
         break;
+    }
+    if (options.dap) {
+#ifdef __EMSCRIPTEN__
+        // The adapter's reader and pass need threads, which the runner
+        // under node has not.
+        message("--dap is not available in this build of the runner");
+        return EXIT_USAGE;
+#else
+        // A client that goes away must not end the adapter by a signal.
+        ::signal(SIGPIPE, SIG_IGN);
+        return serve_dap(0, 1);
+#endif
     }
 
     // Every scenario is read, and refused with its line, before anything runs.

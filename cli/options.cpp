@@ -37,6 +37,8 @@ const char* usage_text() {
            "  --statement-time US    simulated microseconds per statement in a scenario\n"
            "                         (1 to 1000000, default 10)\n"
            "  --junit FILE           write a JUnit XML report of the scenarios to FILE\n"
+           "  --dap                  debug from an editor: the Debug Adapter Protocol on\n"
+           "                         standard input and output (no PROGRAM: launch names it)\n"
            "  --help                 show this text\n"
            "  --version              show the versions\n"
            "  --                     end of the options: the next argument is PROGRAM\n"
@@ -177,6 +179,8 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
             return ParseResult::Help;
         } else if (arg == "--version") {
             return ParseResult::Version;
+        } else if (arg == "--dap") {
+            options.dap = true;
         } else if (arg == "--wrap") {
             options.wrap = true;
         } else if (arg == "--continue") {
@@ -264,6 +268,13 @@ ParseResult parse_options(int argc, char** argv, Options& options, std::string& 
             error = "unknown option " + arg + " (a PROGRAM whose name begins with '-' follows --)";
             return ParseResult::Error;
         }
+    }
+    if (options.dap) {
+        if (!options.programs.empty()) {
+            error = "--dap takes no PROGRAM: the launch request names it";
+            return ParseResult::Error;
+        }
+        return ParseResult::Run;
     }
     if (options.programs.empty()) {
         error = "no PROGRAM given";

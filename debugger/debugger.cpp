@@ -9,7 +9,7 @@
 namespace orvale {
 
 Debugger::Debugger(Board& board, RunHost& host, ViewPort& view, bool recordable)
-    : host_(host), view_(view), history_(board, *this),
+    : recordable_(recordable), host_(host), view_(view), history_(board, *this),
       interp_(recordable ? static_cast<Board&>(history_) : board,
               recordable ? static_cast<RunHooks&>(history_) : static_cast<RunHooks&>(*this)) {
     if (recordable)
@@ -103,6 +103,23 @@ void Debugger::pause_point(Interpreter& interp) {
         // A pause ends a run to cursor and slow motion: the next Run goes
         // at full speed.
         targets_.run_ended();
+        {
+            PauseInfo info;
+            info.line = interp.current_line();
+            if (pending_reason_ != PauseReason::None) {
+                info.reason = pending_reason_;
+                info.detail = pending_detail_;
+            } else if (seen == rsStepRequest) {
+                info.reason = PauseReason::Step;
+            } else if (interp.token_kind() == COMMAND && interp.token_code() == STOP) {
+                info.reason = PauseReason::StopStatement;
+            } else {
+                info.reason = PauseReason::Stop;
+            }
+            std::lock_guard lock(info_mutex_);
+            pause_info_ = std::move(info);
+        }
+        pending_reason_ = PauseReason::None;
         // Reset before publishing rsStopped: a command that sees rsStopped
         // and sets the resume event is never lost.
         host_.reset_resume();
@@ -137,16 +154,63 @@ void Debugger::pause_point(Interpreter& interp) {
         interp.allow_quiet_pause_points(std::min<std::int64_t>(QUIET_PAUSE_POINTS, host_quiet));
 }
 
+void Debugger::pause_for(Interpreter& interp, PauseReason reason, std::string detail) {
+    // As if Stop had been pressed here: the pause takes it. A state a
+    // command stored meanwhile is left alone.
+    TRunState running = rsRunning;
+    if (interp.RunState.compare_exchange_strong(running, rsStopRequest)) {
+        pending_reason_ = reason;
+        pending_detail_ = std::move(detail);
+    }
+}
+
 void Debugger::target_pause_point(Interpreter& interp) {
     std::atomic<TRunState>& run_state = interp.RunState;
-    switch (targets_.at(interp.cursor(), run_state.load())) {
+    const TRunState state = run_state.load();
+    std::int16_t values[26];
+    if (targets_.data_watched()) {
+        // Compared at every statement, so that a value changed while
+        // stepping is not taken for a change once the run goes on.
+        for (int i = 0; i < 26; ++i) values[i] = interp.variables.get(i);
+        std::string what;
+        if (targets_.data_changed(values, history_.board(), what) && state == rsRunning) {
+            pause_for(interp, PauseReason::DataBreakpoint, std::move(what));
+            return;
+        }
+    }
+    const int depth = targets_.depth_target();
+    if (depth >= 0 && state == rsRunning && interp.gosub_depth() <= depth) {
+        pause_for(interp, step_reason_.load());
+        return;
+    }
+    switch (targets_.at(interp.cursor(), state)) {
     case PauseTargets::Action::None:
         return;
-    case PauseTargets::Action::Pause: {
-        // As if Stop had been pressed here: the pause takes it. A state a
-        // command stored meanwhile is left alone.
-        TRunState running = rsRunning;
-        run_state.compare_exchange_strong(running, rsStopRequest);
+    case PauseTargets::Action::Pause:
+        pause_for(interp, PauseReason::RunToCursor);
+        return;
+    case PauseTargets::Action::Breakpoint: {
+        const int line = targets_.line_at(interp.cursor());
+        for (int i = 0; i < 26; ++i) values[i] = interp.variables.get(i);
+        std::string text;
+        switch (targets_.check_breakpoint(line, values, text)) {
+        case PauseTargets::Verdict::Go:
+            return;
+        case PauseTargets::Verdict::Pause:
+            pause_for(interp, PauseReason::Breakpoint);
+            return;
+        case PauseTargets::Verdict::ConditionError:
+            pause_for(interp, PauseReason::ConditionError, std::move(text));
+            return;
+        case PauseTargets::Verdict::Log: {
+            {
+                std::lock_guard lock(log_mutex_);
+                log_.push_back({line, std::move(text)});
+            }
+            if (log_notice_) log_notice_();
+            return;
+        }
+        }
         return;
     }
     case PauseTargets::Action::Animate:
@@ -417,7 +481,10 @@ void Debugger::request(TRunState next) {
 void Debugger::start_pass(TRunState first, bool resume) {
     end_run_then([this, first, resume] {
         if (closing_.load()) return;
-        if (!resume) recorded_program_ = interp_.program_id();
+        if (!resume) {
+            recorded_program_ = interp_.program_id();
+            targets_.run_started();
+        }
         ++run_id_;
         pass_run_id_ = run_id_;
         abandoned_.store(false);
@@ -505,6 +572,7 @@ History::Moment Debugger::travel_to(std::int64_t target) {
         }
         interp_.LastError.store(ERR_NONE);
         history_.restore(moment);
+        pending_reason_ = PauseReason::Moved;
         start_pass(rsStopRequest, true);
     });
     if (moment.at_end) return moment;

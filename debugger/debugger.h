@@ -22,6 +22,7 @@
 #include "debugger/history.h"
 #include "debugger/pause_targets.h"
 #include "debugger/run_driver.h"
+#include "debugger/watch_expression.h"
 #include "interpreter/interpreter.h"
 
 #include <atomic>
@@ -30,8 +31,11 @@
 #include <cstdint>
 #include <climits>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orvale {
 
@@ -143,6 +147,49 @@ public:
     virtual void pause_ended() {}
 };
 
+// Why a run paused, for the status bar and every front end.
+enum class PauseReason {
+    None,           // no pause
+    Step,           // Step
+    Stop,           // Stop, or a cancelled input request
+    StopStatement,  // the program's STOP
+    Breakpoint,     // a breakpoint line (its condition held, its hit count reached)
+    RunToCursor,    // the run-to-cursor line
+    StepOver,       // Step Over reached the statement after the GOSUB (or a RETURN left it)
+    StepOut,        // Step Out reached the statement after the calling GOSUB
+    DataBreakpoint, // a watched value changed
+    ConditionError, // a breakpoint condition could not be evaluated
+    Moved,          // the run was moved: the history, Set next statement
+};
+struct PauseInfo {
+    PauseReason reason = PauseReason::None;
+    int line = 0;       // 0-based line of the pause
+    std::string detail; // DataBreakpoint: what changed; ConditionError: the error
+};
+
+// The control stacks at a pause: the active GOSUBs and FOR loops.
+struct GosubFrame {
+    int line = 0;       // 0-based line of the GOSUB statement
+    std::string target; // the label it went to
+};
+struct ForFrame {
+    char variable = 'A';
+    std::int16_t limit = 0;
+    std::int16_t step = 1; // NEXT always adds 1
+    int line = 0;          // 0-based line of the FOR statement (where the loop goes back to)
+};
+struct StackFrames {
+    std::vector<GosubFrame> gosubs; // newest first
+    std::vector<ForFrame> fors;     // newest first
+};
+
+// A log message of a logpoint, for the front end's log (never the
+// program's console).
+struct LogEntry {
+    int line = 0; // 0-based line of the logpoint
+    std::string text;
+};
+
 class Debugger : public RunHooks {
 public:
     // Statements that may run between two pause_point calls while only
@@ -186,6 +233,24 @@ public:
     // loaded first; a paused run resumes, otherwise a new run starts.
     void run() { run_or_step(rsRunning); }
     void step() { run_or_step(rsStepRequest); }
+    // Step Over: at a pause before a GOSUB, the subroutine runs to its
+    // RETURN and the run pauses at the statement after the GOSUB; anything
+    // else is a Step. A breakpoint (or any other pause target) met on the
+    // way pauses there. Not paused: as Step.
+    void step_over();
+    // Step Out: inside a subroutine, the run goes on to its RETURN and
+    // pauses at the statement after the calling GOSUB. False, and nothing
+    // runs, when the pause is not inside a subroutine.
+    bool step_out();
+    // Set next statement: at a pause, the statement that starts `line`
+    // (0-based; after its label, if any) becomes the next to run. The
+    // history records it as an outside change (its recorded future goes).
+    // False, and nothing changes, when the run is not paused or no
+    // statement starts on that line.
+    bool set_next_statement(int line);
+    // Whether a statement starts on `line` of the loaded program (the
+    // lines Set next statement accepts).
+    bool starts_statement(int line) const;
     // A running program pauses, or ends when it does not pause in time.
     void stop();
     // A paused or edited program: the run ends, the text is saved and
@@ -252,6 +317,21 @@ public:
     // pass lives; it stays the driver of every later run until replaced.
     void set_driver(RunDriver* driver) { driver_ = driver; }
 
+    // Why the run paused last (reason None while it runs or when over).
+    PauseInfo pause_info() const;
+    // The status-bar text of the pause reason ("" for Step, Stop and none).
+    std::string pause_text() const;
+    // The GOSUB and FOR stacks at the pause (also a pause in the past
+    // reached by travel), or as the run ended; empty while a run goes on.
+    StackFrames stacks() const;
+    // A dialect expression against the variables of the paused moment (or
+    // of the run's end). Changes nothing of the run.
+    Evaluation evaluate(std::string_view expression) const;
+    // Logpoints' messages, oldest first; taking them empties the queue.
+    // `notice` is called (on the pass's thread) after each new one.
+    std::vector<LogEntry> take_log();
+    void set_log_notice(std::function<void()> notice) { log_notice_ = std::move(notice); }
+
     // --- going back in time ---
     History& history() { return history_; }
     const History& history() const { return history_; }
@@ -314,6 +394,36 @@ public:
     // Why a travel did not happen, for the status bar ("" when it did).
     std::string travel_text(const TravelResult& result) const;
 
+    // "Go back to where this was set": the history moves to the last
+    // statement before the current moment that wrote `target` (repeated,
+    // it walks further back). The search goes back stretch by stretch from
+    // the history's checkpoints.
+    struct Origin {
+        enum class Outcome {
+            Found,       // the run stands at the statement now
+            NotSet,      // nothing wrote it since the run started
+            Dropped,     // not in the history kept (memory budget)
+            Unavailable, // no history to search: see travel
+        };
+        enum class Source {
+            Assignment, // `A=...`
+            ForStart,   // FOR A=...
+            ForStep,    // NEXT adding 1
+            InputAnswer,
+            AdcField,
+            InputBox, // TSTB reading an input box or the RX bit
+            Grid,     // a value typed into the grid
+            Statement,
+        };
+        Outcome outcome = Outcome::Unavailable;
+        Source source = Source::Statement;
+        std::int64_t position = 0; // the statement that wrote it
+        int line = 0;              // its 0-based line
+        std::string text;          // for the status bar
+        TravelResult travel;       // Unavailable: why the history cannot be searched
+    };
+    Origin go_to_origin(DataTarget target);
+
     // Observations for tests.
     int passes_started() const { return passes_started_.load(); }
     int most_passes_alive() const { return most_alive_.load(); }
@@ -338,6 +448,16 @@ private:
     // pause_point's part for breakpoints, run to cursor and slow motion.
     void target_pause_point(Interpreter& interp);
 
+    // Asks the run to pause for `reason` at this pause point (as Stop).
+    void pause_for(Interpreter& interp, PauseReason reason, std::string detail = {});
+    // The state whose next statement is the one that starts `line`.
+    std::optional<InterpreterState> state_at_line(const InterpreterState& now, int line) const;
+    // Puts `moment` (or the changed state) in place and starts a pass that
+    // pauses there at once, as travel does.
+    void resume_paused_at(std::function<void()> put_in_place);
+
+    const bool recordable_;
+    std::atomic<PauseReason> step_reason_{PauseReason::StepOver}; // what a depth target pauses for
     std::int64_t search_from_ = 0; // reverse continue in slices: the position it started at
 
     // request_line_input and request_key_input with a driver: its answer,
@@ -360,7 +480,18 @@ private:
     std::uint64_t recorded_program_ = 0;     // the program the history's run ran
 
     bool final_values_shown_ = false; // pass side: the end showed the values
-    char reply_[80]{};                // the last line reply: at most 79 characters and a zero
+
+    // The reason of the pause under way, set before the pause is published.
+    mutable std::mutex info_mutex_;
+    PauseInfo pause_info_;
+    // Pass side: what the pause asked for by a target is for.
+    PauseReason pending_reason_ = PauseReason::None;
+    std::string pending_detail_;
+
+    std::mutex log_mutex_;
+    std::vector<LogEntry> log_;
+    std::function<void()> log_notice_;
+    char reply_[80]{}; // the last line reply: at most 79 characters and a zero
 
     std::atomic<int> passes_started_{0};
     std::atomic<int> alive_count_{0};

@@ -57,14 +57,15 @@ public:
     Interpreter interp{*this};
 
     // One replay.
-    std::int64_t target = 0;          // halt at this pause point
-    bool scan = false;                // note the lines of the statements passed
-    std::vector<std::uint8_t> wanted; // scan: the lines looked for
-    std::vector<std::uint8_t> seen;   // scan: the lines passed
-    std::int64_t match = -1;          // scan: the last statement on a wanted line
-    bool reached = false;             // halted at the target
-    bool ended = false;               // the run ended (END, an error)
-    bool diverged = false;            // the run asked for what the log does not hold
+    std::int64_t target = 0;            // halt at this pause point
+    bool scan = false;                  // note the lines of the statements passed
+    std::vector<std::uint8_t> wanted;   // scan: the lines looked for
+    std::vector<std::uint8_t> seen;     // scan: the lines passed
+    std::int64_t match = -1;            // scan: the last statement on a wanted line
+    ReplayObserver* observer = nullptr; // told about every statement
+    bool reached = false;               // halted at the target
+    bool ended = false;                 // the run ended (END, an error)
+    bool diverged = false;              // the run asked for what the log does not hold
     LogCursor cursor;
     BoardState board;
 
@@ -90,6 +91,7 @@ public:
     void pause_point(Interpreter& in) override {
         in.RunState.store(rsRunning, std::memory_order_relaxed); // a STOP asks for a pause
         const std::int64_t at = now();
+        if (observer != nullptr) observer->statement(at, in, board);
         if (at >= target) {
             reached = true;
             throw RunEnded{};
@@ -99,26 +101,46 @@ public:
             seen[line] = 1;
             if (wanted[line]) match = at;
         }
+        if (observer != nullptr) {
+            if (history_.log_.next_store(cursor) == at) {
+                history_.log_.replay_stores(cursor, at, in.variables);
+                observer->stored(at, in);
+            }
+            return;
+        }
         history_.log_.replay_stores(cursor, at, in.variables);
         if (!scan) {
             const std::int64_t next = std::min(target, history_.log_.next_store(cursor));
             in.allow_quiet_pause_points(next - at - 1);
         }
     }
-    void program_finished(Interpreter&) override { ended = true; }
-    void error_reported(Interpreter&) override { ended = true; }
+    void program_finished(Interpreter& in) override { end(in); }
+    void error_reported(Interpreter& in) override { end(in); }
+    void end(Interpreter& in) {
+        ended = true;
+        if (observer != nullptr) observer->ended(now(), in, board);
+    }
     void clear_variables(Variables& values) override {
         for (int i = 0; i < 26; ++i) values.set(i, 0);
     }
     void show_variables(const Variables&) override {}
     void show_current_line(int) override {}
-    void output_on(int n) override { board.lamps |= static_cast<std::uint8_t>(1u << (n - 1)); }
-    void output_off(int n) override { board.lamps &= static_cast<std::uint8_t>(~(1u << (n - 1))); }
+    void output_on(int n) override {
+        board.lamps |= static_cast<std::uint8_t>(1u << (n - 1));
+        if (observer != nullptr) observer->output(now(), n);
+    }
+    void output_off(int n) override {
+        board.lamps &= static_cast<std::uint8_t>(~(1u << (n - 1)));
+        if (observer != nullptr) observer->output(now(), n);
+    }
     void select_adc(int adc_select) override { board.adc = adc_select != 0 ? 1 : 0; }
     int read_adc(int adc_select) override {
         return history_.log_.replay_polled(cursor, HistoryLog::adc_channel(adc_select), now());
     }
-    void write_dac(int value) override { board.dac = static_cast<std::int16_t>(value); }
+    void write_dac(int value) override {
+        board.dac = static_cast<std::int16_t>(value);
+        if (observer != nullptr) observer->output(now(), 0);
+    }
     bool read_input(std::int8_t n) override {
         const bool value =
             history_.log_.replay_polled(cursor, HistoryLog::input_channel(n), now()) != 0;
@@ -600,6 +622,50 @@ double History::find_back_progress() const {
     const std::int64_t span = search_.before - first();
     if (!searching_.load() || span <= 0) return 1.0;
     return static_cast<double>(search_.before - search_.reached) / static_cast<double>(span);
+}
+
+bool History::replay_stretch(std::size_t index, std::int64_t stop, ReplayObserver& observer) {
+    if (index >= log_.checkpoint_count() || !replayer_) return false;
+    Checkpoint& cp = log_.checkpoint(index);
+    Replayer& r = *replayer_;
+    r.target = stop;
+    r.scan = false;
+    r.observer = &observer;
+    r.match = -1;
+    r.reached = r.ended = r.diverged = false;
+    r.cursor = log_.cursor_at(cp.at());
+    r.board = cp.board;
+    r.interp.restore_state(cp.state);
+    r.interp.RunState.store(rsRunning);
+    r.interp.LastError.store(ERR_NONE);
+    run_with_large_stack([&r] { r.interp.resume_program(); });
+    r.observer = nullptr;
+    return !r.diverged && (r.reached || r.ended);
+}
+
+void History::change_state(const InterpreterState& state) {
+    if (!recording_ || log_.empty()) {
+        interp_->restore_state(state);
+        return;
+    }
+    const std::int64_t at = state.statements;
+    const int dropped_before = futures_dropped_.load();
+    go_live(at);
+    // go_live keeps a checkpoint at `at` itself: it now holds the changed state.
+    const std::size_t last = log_.checkpoint_count() - 1;
+    if (log_.checkpoint(last).at() == at)
+        log_.checkpoint(last).state = state;
+    else
+        log_.add_checkpoint(state, board_, false, {});
+    // Dropped from the future also when nothing was recorded after `at`:
+    // the statement that was to run there never runs.
+    if (futures_dropped_.load() == dropped_before) {
+        futures_dropped_.fetch_add(1);
+        if (future_dropped_) future_dropped_(at);
+    }
+    interp_->restore_state(state);
+    cursor_ = log_.cursor_at(at);
+    frontier_ = at;
 }
 
 void History::restore(const Moment& moment) {

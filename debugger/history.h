@@ -80,6 +80,22 @@
 
 namespace orvale {
 
+// Told about every statement of a replay (see History::replay_stretch).
+class ReplayObserver {
+public:
+    virtual ~ReplayObserver() = default;
+    // At pause point `at`: the statement `at` is about to run (its first
+    // token read), the values typed into the grid at it not yet applied.
+    virtual void statement(std::int64_t at, const Interpreter& interp, const BoardState& board) = 0;
+    // The values typed into the grid at `at` were applied.
+    virtual void stored(std::int64_t /*at*/, const Interpreter& /*interp*/) {}
+    // Statement `at` wrote a lamp (1..4) or the DAC (0).
+    virtual void output(std::int64_t /*at*/, int /*what*/) {}
+    // The run ended (END or an error) after statement `at`.
+    virtual void ended(std::int64_t /*at*/, const Interpreter& /*interp*/,
+                       const BoardState& /*board*/) {}
+};
+
 class History : public Host {
 public:
     static constexpr std::size_t DEFAULT_BUDGET = std::size_t{64} << 20;
@@ -188,6 +204,35 @@ public:
     // Stretches between checkpoints that searches have replayed (the rest
     // were passed on their line summaries).
     std::int64_t stretches_replayed() const { return stretches_replayed_; }
+    // Replays the stretch from checkpoint `index` up to pause point `stop`
+    // (told to the observer too) or the run's end, telling `observer` about
+    // each statement. The searches that walk back stretch by stretch use it.
+    // False when the replay could not follow the log.
+    bool replay_stretch(std::size_t index, std::int64_t stop, ReplayObserver& observer);
+    // The checkpoints: how many, where each stands, and the one at or before
+    // a position (not before first()).
+    std::size_t stretch_count() const { return log_.checkpoint_count(); }
+    std::int64_t stretch_start(std::size_t index) const { return log_.checkpoint(index).at(); }
+    std::size_t stretch_at(std::int64_t position) const { return log_.checkpoint_index(position); }
+    // The lines the statements of stretch `index` are on, when known (a
+    // superset: it may hold the line of the next stretch's first statement);
+    // null when not.
+    const std::vector<std::uint16_t>* stretch_lines(std::size_t index) const {
+        const auto& cp = log_.checkpoint(index);
+        return cp.summarized ? &cp.lines : nullptr;
+    }
+    // Whether a grid value for variable `var` was logged at a statement in from .. to - 1.
+    bool stored_between(std::int64_t from, std::int64_t to, int var) const {
+        return log_.stored_between(from, to, var);
+    }
+    // The 0-based line of a program offset of the recorded run.
+    int line_of(std::size_t offset) const { return log_.line_of(offset); }
+    // An outside change of the attached interpreter's state at its pause
+    // point (the next statement moved): the recorded future from that
+    // statement on goes, and the changed state becomes the checkpoint
+    // there, so that every later moment is rebuilt from it. Between passes
+    // only; the state is put into the interpreter.
+    void change_state(const InterpreterState& state);
     // Puts a moment into the attached interpreter (not inside a pass; not
     // the end, which cannot be resumed) and positions the recorder there:
     // the next pass (interp.resume_program()) replays the recorded inputs up

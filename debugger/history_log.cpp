@@ -117,6 +117,14 @@ void HistoryLog::enforce_budget() {
     }
 }
 
+bool HistoryLog::stored_between(std::int64_t from, std::int64_t to, int var) const {
+    const auto first = std::lower_bound(stores_.begin(), stores_.end(), from,
+                                        [](const Store& s, std::int64_t at) { return s.at < at; });
+    for (auto it = first; it != stores_.end() && it->at < to; ++it)
+        if (it->var == var) return true;
+    return false;
+}
+
 bool HistoryLog::drop_from(std::int64_t at) {
     bool dropped = false;
     while (!checkpoints_.empty() && checkpoints_.back().at() > at) {

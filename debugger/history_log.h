@@ -115,6 +115,10 @@ public:
     // stretch passed.
     void summarize(Checkpoint& cp, std::span<const std::uint8_t> seen);
 
+    // Whether a value typed into the grid for variable `var` took effect
+    // at a statement in from .. to - 1.
+    bool stored_between(std::int64_t from, std::int64_t to, int var) const;
+
     Cursor cursor_at(std::int64_t position) const;
     std::int32_t replay_polled(Cursor& cursor, int channel, std::int64_t at) const;
     // The answer logged at `at`, if any.

@@ -1,11 +1,16 @@
 #pragma once
-// Where a run pauses besides Stop, Step and STOP: breakpoint lines, a
-// run-to-cursor line, and slow motion (a pause-free step at every statement).
+// Where a run pauses besides Stop, Step and STOP: breakpoint lines (plain,
+// or with a condition, a hit count or a log message), a run-to-cursor line,
+// data breakpoints (a variable, a lamp, the DAC or the RX bit changed), the
+// GOSUB depth that Step Over and Step Out run to, and slow motion (a
+// pause-free step at every statement).
 //
 // pause_point runs before every statement, tens of millions of times a
 // second, so with none of these set its whole cost is armed(): one relaxed
 // load. With breakpoints set, the cursor maps to its line through a table
 // built once when the program is loaded.
+#include "debugger/history_log.h"
+#include "debugger/watch_expression.h"
 #include "interpreter/interpreter.h"
 
 #include <array>
@@ -13,16 +18,47 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace orvale {
+
+// What a breakpoint waits for besides reaching its line. All empty: a
+// plain breakpoint.
+struct BreakpointOptions {
+    std::string condition;   // a dialect condition (`I=7`, `A>B`): pause only when it holds
+    int hit_count = 0;       // > 0: the first hit_count - 1 passes go on, from the Nth on it pauses
+    std::string log_message; // a PRINT list (`"A=";A`): logged instead of pausing
+    bool plain() const { return condition.empty() && hit_count <= 0 && log_message.empty(); }
+    bool operator==(const BreakpointOptions&) const = default;
+};
+
+// A value a data breakpoint watches, and "go back to where this was set"
+// looks for.
+struct DataTarget {
+    enum class Kind : std::uint8_t { Variable, Lamp, Dac, Rx };
+    Kind kind = Kind::Variable;
+    int index = 0; // Variable: 0..25 (A..Z); Lamp: 1..4
+    bool operator==(const DataTarget&) const = default;
+    static DataTarget variable(int i) { return {Kind::Variable, i}; }
+    static DataTarget lamp(int n) { return {Kind::Lamp, n}; }
+    static DataTarget dac() { return {Kind::Dac, 0}; }
+    static DataTarget rx() { return {Kind::Rx, 0}; }
+    bool valid() const;
+    // "A", "lamp 2", "the DAC", "the RX bit".
+    std::string name() const;
+    // Its value at a moment.
+    std::int16_t value(const std::int16_t (&variables)[26], const BoardState& board) const;
+};
 
 class PauseTargets {
 public:
     // Lines a program can have: every byte a CR, plus the appended line ends.
     static constexpr int MAX_LINES = PROG_SIZE + 8;
 
-    enum class Action { None, Pause, Animate };
+    enum class Action { None, Pause, Breakpoint, Animate };
 
     // Called at every change of the targets (on the thread that made it),
     // so that a run under way looks at them at its next statement. Set once,
@@ -39,6 +75,21 @@ public:
     bool breakpoint(int line) const;
     // The lines that have one, in order.
     std::vector<int> breakpoint_lines() const;
+    // A breakpoint with options on `line` (set on; plain options make it a
+    // plain breakpoint). Clearing the breakpoint drops its options.
+    void set_breakpoint_options(int line, const BreakpointOptions& options);
+    BreakpointOptions breakpoint_options(int line) const;
+    // Data breakpoints: the run pauses at the statement after the one that
+    // changed the value.
+    void set_data_breakpoint(DataTarget target, bool on);
+    bool data_breakpoint(DataTarget target) const;
+    std::vector<DataTarget> data_breakpoints() const;
+    void clear_data_breakpoints();
+    // Step Over and Step Out: the run pauses at the first statement whose
+    // GOSUB depth is at most `depth` (-1: none). Ends with any pause.
+    void pause_at_depth(int depth);
+    int depth_target() const { return depth_.load(std::memory_order_relaxed); }
+    bool data_watched() const { return data_count_.load(std::memory_order_relaxed) > 0; }
     // One-shot: the run pauses before the first statement on `line`.
     void run_to(int line);
     void animate(bool on);
@@ -56,8 +107,43 @@ public:
 
     int line_at(std::size_t offset) const;
 
+    // What a breakpoint with options does at this pass of its line.
+    enum class Verdict { Go, Pause, Log, ConditionError };
+    // Counts the pass, evaluates the condition and the message against
+    // `variables`; `text` gets the message (Log) or the error (ConditionError).
+    Verdict check_breakpoint(int line, const std::int16_t (&variables)[26], std::string& text);
+    // Whether a watched value differs from the one seen at the last call;
+    // `what` names the first that does, with its old and new value.
+    bool data_changed(const std::int16_t (&variables)[26], const BoardState& board,
+                      std::string& what);
+    // A new run: hit counts start again.
+    void run_started();
+
 private:
     void rearm();
+
+    // The options as the pass uses them: compiled once per change.
+    struct Compiled {
+        bool has_condition = false;
+        WatchExpression condition;
+        int hit_count = 0;
+        bool has_log = false;
+        LogMessage log;
+    };
+    mutable std::mutex options_mutex_;
+    std::map<int, BreakpointOptions> options_;           // window thread's, under the mutex
+    std::atomic<unsigned> options_generation_{1};        // bumped at every change
+    unsigned pass_generation_ = 0;                       // pass side: the generation compiled
+    std::map<int, Compiled> compiled_;                   // pass side
+    std::array<std::int32_t, MAX_LINES> hits_{};         // pass side: passes per line
+    std::array<std::atomic<bool>, MAX_LINES> special_{}; // the line's breakpoint has options
+
+    std::vector<DataTarget> data_; // under options_mutex_
+    std::atomic<int> data_count_{0};
+    std::atomic<unsigned> data_generation_{1};
+    unsigned pass_data_generation_ = 0;                          // pass side
+    std::vector<std::pair<DataTarget, std::int16_t>> data_seen_; // pass side
+    std::atomic<int> depth_{-1};
 
     std::function<void()> change_notice_;
     std::atomic<bool> armed_{false};

@@ -236,6 +236,15 @@ public:
     // host again (the host's pause targets changed while a run goes on).
     void end_quiet_pause_points() { quiet_ended.store(true, std::memory_order_release); }
 
+    // The control stacks as a debugger at a pause point reads them: how
+    // many GOSUBs and FOR loops are active, and the variable (0..25) of the
+    // innermost FOR loop (-1 when none is active).
+    int gosub_depth() const { return gosub_top; }
+    int for_depth() const { return for_top; }
+    int innermost_for_variable() const {
+        return for_top > 0 ? for_stack[for_top - 1].var_index : -1;
+    }
+
     // --- below: the interpreter's own state and routines, public for tests ---
     // Tokenizer.
     TokenType get_token() {

@@ -30,9 +30,11 @@ SCANNER_SOURCES="editor/BasicKeywords.cpp editor/BasicScanner.cpp editor/Workben
 RUNNER_SOURCES="cli/main.cpp cli/options.cpp cli/terminal_host.cpp cli/run_signals.cpp
   cli/file_identity.cpp cli/output_file.cpp cli/scenario_batch.cpp web/wasm/node_io.cpp
   debugger/scenario.cpp debugger/scenario_run.cpp web/wasm/scenario_file_none.cpp
-  debugger/debugger.cpp debugger/history.cpp debugger/history_log.cpp debugger/pause_targets.cpp"
+  debugger/debugger.cpp debugger/debugger_aids.cpp debugger/watch_expression.cpp
+  debugger/history.cpp debugger/history_log.cpp debugger/pause_targets.cpp"
 # The page's worker runs the debugger core around the interpreter.
-PAGE_HOST_SOURCES="web/wasm/page_host.cpp debugger/debugger.cpp debugger/history.cpp debugger/history_log.cpp
+PAGE_HOST_SOURCES="web/wasm/page_host.cpp debugger/debugger.cpp debugger/debugger_aids.cpp
+  debugger/watch_expression.cpp debugger/history.cpp debugger/history_log.cpp
   debugger/pause_targets.cpp debugger/console_model.cpp"
 TOOLS_SOURCES="web/wasm/page_tools.cpp"
 BENCH_SOURCES="bench/web/inprocess.cpp"

@@ -1,0 +1,79 @@
+#pragma once
+// Expressions of the dialect evaluated outside a run: watches, breakpoint
+// conditions and log messages. They read the variables of a paused moment
+// and change nothing: no console line, no error recorded, no run ended.
+//
+// The grammar is the interpreter's: one-letter variables (a word that is no
+// keyword names the variable of its first letter), decimal numbers, one
+// sign, parentheses, "* / % & |" above "+ -", all on signed 16-bit values
+// that wrap. A condition may add one relation of IF ("=", "<" or ">"),
+// which gives 1 when it holds and 0 otherwise.
+//
+// An expression is compiled once into a short postfix program, so that a
+// breakpoint condition looked at before every statement costs little.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvale {
+
+struct Evaluation {
+    bool ok = false;
+    std::int16_t value = 0;
+    std::string error; // when not ok: the dialect's error text
+};
+
+class WatchExpression {
+public:
+    // Compiles `text`; ok() tells whether it could be read, error() why not.
+    explicit WatchExpression(std::string_view text = {});
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    const std::string& text() const { return text_; }
+
+    // The value against the 26 variables A..Z. Evaluating can still fail
+    // (a division by zero).
+    Evaluation evaluate(const std::int16_t (&variables)[26]) const;
+
+private:
+    enum class Op : std::uint8_t { Number, Variable, Negate, Binary, Relation };
+    struct Step {
+        Op op;
+        char symbol;        // Binary, Relation: the operator
+        std::int16_t value; // Number: the value; Variable: its index
+    };
+    friend class ExpressionParser;
+
+    std::string text_;
+    std::string error_;
+    std::vector<Step> program_;
+};
+
+// A log message: the items of a PRINT list, quoted texts and expressions,
+// separated by ";" (nothing between) or "," (a blank between), as in
+// `"A=";A`.
+class LogMessage {
+public:
+    explicit LogMessage(std::string_view text = {});
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    const std::string& text() const { return text_; }
+    // The message with each expression's value in place (an expression that
+    // fails gives its error text in brackets).
+    std::string format(const std::int16_t (&variables)[26]) const;
+
+private:
+    struct Item {
+        bool quoted = false;
+        std::string text; // quoted: the text
+        WatchExpression expression;
+        std::string separator; // written after the item
+    };
+    std::string text_;
+    std::string error_;
+    std::vector<Item> items_;
+};
+
+} // namespace orvale
