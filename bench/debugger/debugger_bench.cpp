@@ -59,7 +59,7 @@ double timed_run(const std::string& text, Mode mode, int busy_line) {
         c->core.targets().set_breakpoint_options(busy_line, {"A=1", 0, ""});
     const double t0 = now_seconds();
     c->core.run();
-    while (c->host.pass_alive() || c->core.state() == rsRunning) {
+    while (c->host.pass_alive()) {
         if (c->core.paused()) {
             std::fprintf(stderr, "debugger_bench: the run paused\n");
             std::exit(1);
