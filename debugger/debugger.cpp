@@ -165,9 +165,8 @@ void Debugger::target_pause_point(Interpreter& interp) {
         return;
     case PauseTargets::Action::Breakpoint: {
         const int line = targets_.line_at(interp.cursor());
-        for (int i = 0; i < 26; ++i) values[i] = interp.variables.get(i);
         std::string text;
-        switch (targets_.check_breakpoint(line, values, text)) {
+        switch (targets_.check_breakpoint(line, interp.variables, text)) {
         case PauseTargets::Verdict::Go:
             return;
         case PauseTargets::Verdict::Pause:

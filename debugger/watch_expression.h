@@ -36,6 +36,9 @@ public:
     // The value against the 26 variables A..Z. Evaluating can still fail
     // (a division by zero).
     Evaluation evaluate(const std::int16_t (&variables)[26]) const;
+    // The same without the error text, for a condition looked at before
+    // every statement: false when it cannot be evaluated.
+    bool compute(const std::int16_t (&variables)[26], std::int16_t& value) const;
 
 private:
     enum class Op : std::uint8_t { Number, Variable, Negate, Binary, Relation };

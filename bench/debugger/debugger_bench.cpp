@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -43,6 +44,15 @@ double now_seconds() {
         .count();
 }
 
+// The process's CPU time: the pass's thread, and little else (the waiting
+// thread looks every 2 ms). Less disturbed than the wall clock on a machine
+// that others share.
+double cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -57,22 +67,22 @@ double timed_run(const std::string& text, Mode mode, int busy_line) {
     if (mode == Mode::Armed) c->core.targets().set_breakpoint(PauseTargets::MAX_LINES - 1, true);
     if (mode == Mode::Condition)
         c->core.targets().set_breakpoint_options(busy_line, {"A=1", 0, ""});
-    const double t0 = now_seconds();
+    const double t0 = cpu_seconds();
     c->core.run();
     while (c->host.pass_alive()) {
         if (c->core.paused()) {
             std::fprintf(stderr, "debugger_bench: the run paused\n");
             std::exit(1);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const double t = now_seconds() - t0;
+    const double t = cpu_seconds() - t0;
     c->core.close();
     return t;
 }
 
 void conditions() {
-    std::printf("1. A breakpoint condition that never holds (seconds, median of 7 rounds)\n");
+    std::printf("1. A breakpoint condition that never holds (CPU seconds, median of 7 rounds)\n");
     std::printf("   %-8s %9s %9s %9s %14s %14s\n", "workload", "none", "armed", "condition",
                 "cond/none", "cond/armed");
     struct W {
