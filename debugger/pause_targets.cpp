@@ -167,18 +167,19 @@ PauseTargets::Verdict PauseTargets::check_breakpoint(int line, const Variables& 
     if (static_cast<std::size_t>(line) >= compiled_.size() || !compiled_[line])
         return Verdict::Pause;
     const Compiled& c = *compiled_[line];
-    std::int16_t values[26];
-    for (int i = 0; i < 26; ++i) values[i] = variables.get(i);
     if (c.has_condition) {
         std::int16_t holds = 0;
-        if (!c.condition.compute(values, holds)) {
-            text = c.condition.evaluate(values).error;
+        if (!c.condition.compute(variables, holds)) {
+            text = error_messages[ERR_DIVISION_BY_ZERO]; // the one error left once compiled
+            if (!c.condition.ok()) text = c.condition.error();
             return Verdict::ConditionError;
         }
         if (holds == 0) return Verdict::Go;
     }
     if (c.hit_count > 0 && ++hits_[line] < c.hit_count) return Verdict::Go;
     if (c.has_log) {
+        std::int16_t values[26];
+        for (int i = 0; i < 26; ++i) values[i] = variables.get(i);
         text = c.log.format(values);
         return Verdict::Log;
     }

@@ -164,6 +164,14 @@ Evaluation WatchExpression::evaluate(const std::int16_t (&variables)[26]) const 
 }
 
 bool WatchExpression::compute(const std::int16_t (&variables)[26], std::int16_t& value) const {
+    return run([&](int i) { return variables[i]; }, value);
+}
+
+bool WatchExpression::compute(const Variables& variables, std::int16_t& value) const {
+    return run([&](int i) { return variables.get(i); }, value);
+}
+
+template <class Read> bool WatchExpression::run(Read read, std::int16_t& value) const {
     if (!ok()) return false;
     // The deepest nesting a watch holds is small; the stack grows if not.
     std::int16_t fixed[32];
@@ -180,7 +188,7 @@ bool WatchExpression::compute(const std::int16_t (&variables)[26], std::int16_t&
             stack[top++] = s.value;
             break;
         case Op::Variable:
-            stack[top++] = variables[s.value];
+            stack[top++] = read(s.value);
             break;
         case Op::Negate:
             stack[top - 1] = wrap16(-static_cast<std::int32_t>(stack[top - 1]));
