@@ -178,6 +178,7 @@ void Debugger::target_pause_point(Interpreter& interp) {
         case PauseTargets::Verdict::Log: {
             {
                 std::lock_guard lock(log_mutex_);
+                if (log_.size() >= LOG_KEPT) log_.pop_front();
                 log_.push_back({line, std::move(text)});
             }
             if (log_notice_) log_notice_();

@@ -1,8 +1,8 @@
 // The debugger core's aids, measured.
 //
-//   debugger_bench             both parts
-//   debugger_bench conditions  part 1 only
-//   debugger_bench origin      part 2 only
+//   debugger_bench             both measurements
+//   debugger_bench conditions  the breakpoint conditions only
+//   debugger_bench origin      the search for a write only
 //
 // 1. Breakpoint conditions: each workload (primes, loops, gosub) run through
 //    the core, with its passes on a thread of their own as in the workbench,
