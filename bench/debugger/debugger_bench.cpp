@@ -13,7 +13,10 @@
 //    Printed: the median times and the medians of the per-round ratios.
 // 2. "Go back to where this was set" for a variable written once, 10 million
 //    statements before the pause (a loop writing another variable in
-//    between): the median time of the search and the move, over 7 rounds.
+//    between): the median time of the search and the move, over 7 rounds;
+//    once with a loop that does not name the variable (its stretches are
+//    passed on their line summaries) and once with one that reads it (every
+//    stretch is replayed).
 #include "core_fixture.h"
 
 #include <algorithm>
@@ -107,10 +110,13 @@ void conditions() {
     }
 }
 
-void origin() {
-    // A is written once; then 1000 x 5000 passes of B=I and NEXT.
-    const std::string text =
-        "A=5\r\nFOR K=1 TO 1000\r\nFOR I=1 TO 5000\r\nB=I\r\nNEXT\r\nNEXT\r\nSTOP\r\nEND\r\n";
+// `body`: the loop's statement. "B=I" names no A, so every stretch of the
+// loop is passed on its line summary; "B=A+I" names A on a line of every
+// stretch, so each is replayed statement by statement (the worst case).
+void origin(const char* body) {
+    // A is written once; then 1000 x 5000 passes of the body and NEXT.
+    const std::string text = std::string("A=5\r\nFOR K=1 TO 1000\r\nFOR I=1 TO 5000\r\n") + body +
+                             "\r\nNEXT\r\nNEXT\r\nSTOP\r\nEND\r\n";
     Core c;
     c.load(text);
     c.core.run();
@@ -132,10 +138,11 @@ void origin() {
         }
         back = end - o.position;
     }
-    std::printf("2. Go back to where A was set: %lld statements back, %zu checkpoints\n",
-                static_cast<long long>(back), c.core.history().checkpoint_count());
-    std::printf("   median %.3f s, fastest %.3f s, slowest %.3f s (7 rounds)\n", median(times),
-                *std::min_element(times.begin(), times.end()),
+    std::printf("2. Go back to where A was set, loop body %s: %lld statements back, %zu "
+                "checkpoints\n",
+                body, static_cast<long long>(back), c.core.history().checkpoint_count());
+    std::printf("   median %.3f s, fastest %.3f s, slowest %.3f s (7 rounds, wall clock)\n",
+                median(times), *std::min_element(times.begin(), times.end()),
                 *std::max_element(times.begin(), times.end()));
     c.core.close();
 }
@@ -145,6 +152,9 @@ void origin() {
 int main(int argc, char** argv) {
     const std::string part = argc > 1 ? argv[1] : "";
     if (part.empty() || part == "conditions") conditions();
-    if (part.empty() || part == "origin") origin();
+    if (part.empty() || part == "origin") {
+        origin("B=I");
+        origin("B=A+I");
+    }
     return 0;
 }
