@@ -28,15 +28,10 @@ struct Options {
     std::vector<std::string> fail_texts; // --fail-text TEXT: fail as soon as the output holds one
     std::vector<std::string> scenarios;  // --scenario FILE: board scenarios to run the programs in
     std::vector<std::string> programs;   // every PROGRAM (several only with --scenario)
-<<<<<<< HEAD
     std::int64_t statement_time_us =
         DEFAULT_STATEMENT_US; // --statement-time US: simulated cost of a statement
     std::string junit_file;   // --junit FILE: a JUnit XML report of the scenarios
-=======
-    std::int64_t statement_time_us = 10; // --statement-time US: simulated cost of a statement
-    std::string junit_file;              // --junit FILE: a JUnit XML report of the scenarios
     bool dap = false; // --dap: a debug adapter on stdin/stdout; the program comes with launch
->>>>>>> dap
 };
 
 inline constexpr std::int64_t MAX_STATEMENT_TIME_US = 1'000'000;

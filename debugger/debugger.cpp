@@ -191,9 +191,8 @@ void Debugger::target_pause_point(Interpreter& interp) {
         return;
     case PauseTargets::Action::Breakpoint: {
         const int line = targets_.line_at(interp.cursor());
-        for (int i = 0; i < 26; ++i) values[i] = interp.variables.get(i);
         std::string text;
-        switch (targets_.check_breakpoint(line, values, text)) {
+        switch (targets_.check_breakpoint(line, interp.variables, text)) {
         case PauseTargets::Verdict::Go:
             return;
         case PauseTargets::Verdict::Pause:
@@ -205,6 +204,7 @@ void Debugger::target_pause_point(Interpreter& interp) {
         case PauseTargets::Verdict::Log: {
             {
                 std::lock_guard lock(log_mutex_);
+                if (log_.size() >= LOG_KEPT) log_.pop_front();
                 log_.push_back({line, std::move(text)});
             }
             if (log_notice_) log_notice_();

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <climits>
 #include <functional>
 #include <mutex>
@@ -195,6 +196,8 @@ public:
     // Statements that may run between two pause_point calls while only
     // RunState or a change of the pause targets can ask for a pause.
     static constexpr int QUIET_PAUSE_POINTS = 1000;
+    // Logpoint messages kept until a front end takes them.
+    static constexpr std::size_t LOG_KEPT = 10000;
 
     // The commands' fixed waits.
     // Stop: time for a running program to reach a pause point and pause
@@ -327,7 +330,8 @@ public:
     // A dialect expression against the variables of the paused moment (or
     // of the run's end). Changes nothing of the run.
     Evaluation evaluate(std::string_view expression) const;
-    // Logpoints' messages, oldest first; taking them empties the queue.
+    // Logpoints' messages, oldest first; taking them empties the queue,
+    // which keeps the newest LOG_KEPT when nobody takes them.
     // `notice` is called (on the pass's thread) after each new one.
     std::vector<LogEntry> take_log();
     void set_log_notice(std::function<void()> notice) { log_notice_ = std::move(notice); }
@@ -489,7 +493,7 @@ private:
     std::string pending_detail_;
 
     std::mutex log_mutex_;
-    std::vector<LogEntry> log_;
+    std::deque<LogEntry> log_;
     std::function<void()> log_notice_;
     char reply_[80]{}; // the last line reply: at most 79 characters and a zero
 

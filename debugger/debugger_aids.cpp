@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -132,7 +133,10 @@ Evaluation Debugger::evaluate(std::string_view expression) const {
 
 std::vector<LogEntry> Debugger::take_log() {
     std::lock_guard lock(log_mutex_);
-    return std::exchange(log_, {});
+    std::vector<LogEntry> taken(std::make_move_iterator(log_.begin()),
+                                std::make_move_iterator(log_.end()));
+    log_.clear();
+    return taken;
 }
 
 // --- Set next statement ---

@@ -146,36 +146,41 @@ void PauseTargets::run_started() {
     pass_data_generation_ = 0;
 }
 
-PauseTargets::Verdict PauseTargets::check_breakpoint(int line, const std::int16_t (&variables)[26],
+PauseTargets::Verdict PauseTargets::check_breakpoint(int line, const Variables& variables,
                                                      std::string& text) {
     if (!special_[line].load()) return Verdict::Pause;
     if (options_generation_.load() != pass_generation_) {
         std::lock_guard lock(options_mutex_);
         compiled_.clear();
         for (const auto& [at, options] : options_) {
-            Compiled& c = compiled_[at];
-            c.has_condition = !options.condition.empty();
-            if (c.has_condition) c.condition = WatchExpression(options.condition);
-            c.hit_count = options.hit_count;
-            c.has_log = !options.log_message.empty();
-            if (c.has_log) c.log = LogMessage(options.log_message);
+            if (static_cast<std::size_t>(at) >= compiled_.size()) compiled_.resize(at + 1);
+            auto c = std::make_unique<Compiled>();
+            c->has_condition = !options.condition.empty();
+            if (c->has_condition) c->condition = WatchExpression(options.condition);
+            c->hit_count = options.hit_count;
+            c->has_log = !options.log_message.empty();
+            if (c->has_log) c->log = LogMessage(options.log_message);
+            compiled_[at] = std::move(c);
         }
         pass_generation_ = options_generation_.load();
     }
-    const auto it = compiled_.find(line);
-    if (it == compiled_.end()) return Verdict::Pause;
-    const Compiled& c = it->second;
+    if (static_cast<std::size_t>(line) >= compiled_.size() || !compiled_[line])
+        return Verdict::Pause;
+    const Compiled& c = *compiled_[line];
     if (c.has_condition) {
-        const Evaluation e = c.condition.evaluate(variables);
-        if (!e.ok) {
-            text = e.error;
+        std::int16_t holds = 0;
+        if (!c.condition.compute(variables, holds)) {
+            text = error_messages[ERR_DIVISION_BY_ZERO]; // the one error left once compiled
+            if (!c.condition.ok()) text = c.condition.error();
             return Verdict::ConditionError;
         }
-        if (e.value == 0) return Verdict::Go;
+        if (holds == 0) return Verdict::Go;
     }
     if (c.hit_count > 0 && ++hits_[line] < c.hit_count) return Verdict::Go;
     if (c.has_log) {
-        text = c.log.format(variables);
+        std::int16_t values[26];
+        for (int i = 0; i < 26; ++i) values[i] = variables.get(i);
+        text = c.log.format(values);
         return Verdict::Log;
     }
     return Verdict::Pause;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -111,7 +112,7 @@ public:
     enum class Verdict { Go, Pause, Log, ConditionError };
     // Counts the pass, evaluates the condition and the message against
     // `variables`; `text` gets the message (Log) or the error (ConditionError).
-    Verdict check_breakpoint(int line, const std::int16_t (&variables)[26], std::string& text);
+    Verdict check_breakpoint(int line, const Variables& variables, std::string& text);
     // Whether a watched value differs from the one seen at the last call;
     // `what` names the first that does, with its old and new value.
     bool data_changed(const std::int16_t (&variables)[26], const BoardState& board,
@@ -134,7 +135,7 @@ private:
     std::map<int, BreakpointOptions> options_;           // window thread's, under the mutex
     std::atomic<unsigned> options_generation_{1};        // bumped at every change
     unsigned pass_generation_ = 0;                       // pass side: the generation compiled
-    std::map<int, Compiled> compiled_;                   // pass side
+    std::vector<std::unique_ptr<Compiled>> compiled_;    // pass side, by line
     std::array<std::int32_t, MAX_LINES> hits_{};         // pass side: passes per line
     std::array<std::atomic<bool>, MAX_LINES> special_{}; // the line's breakpoint has options
 

@@ -155,6 +155,24 @@ Evaluation WatchExpression::evaluate(const std::int16_t (&variables)[26]) const 
         result.error = error_;
         return result;
     }
+    if (!compute(variables, result.value)) {
+        result.error = error_messages[ERR_DIVISION_BY_ZERO];
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+bool WatchExpression::compute(const std::int16_t (&variables)[26], std::int16_t& value) const {
+    return run([&](int i) { return variables[i]; }, value);
+}
+
+bool WatchExpression::compute(const Variables& variables, std::int16_t& value) const {
+    return run([&](int i) { return variables.get(i); }, value);
+}
+
+template <class Read> bool WatchExpression::run(Read read, std::int16_t& value) const {
+    if (!ok()) return false;
     // The deepest nesting a watch holds is small; the stack grows if not.
     std::int16_t fixed[32];
     std::vector<std::int16_t> grown;
@@ -170,7 +188,7 @@ Evaluation WatchExpression::evaluate(const std::int16_t (&variables)[26]) const 
             stack[top++] = s.value;
             break;
         case Op::Variable:
-            stack[top++] = variables[s.value];
+            stack[top++] = read(s.value);
             break;
         case Op::Negate:
             stack[top - 1] = wrap16(-static_cast<std::int32_t>(stack[top - 1]));
@@ -196,10 +214,7 @@ Evaluation WatchExpression::evaluate(const std::int16_t (&variables)[26]) const 
                 break;
             case '/':
             case '%':
-                if (r == 0) {
-                    result.error = error_messages[ERR_DIVISION_BY_ZERO];
-                    return result;
-                }
+                if (r == 0) return false; // the only failure once compiled
                 v = s.symbol == '/' ? wrap16(l / r) : wrap16(l - r * (l / r));
                 break;
             }
@@ -214,9 +229,8 @@ Evaluation WatchExpression::evaluate(const std::int16_t (&variables)[26]) const 
         }
         }
     }
-    result.ok = true;
-    result.value = stack[0];
-    return result;
+    value = stack[0];
+    return true;
 }
 
 LogMessage::LogMessage(std::string_view text) : text_(text) {

@@ -11,6 +11,8 @@
 //
 // An expression is compiled once into a short postfix program, so that a
 // breakpoint condition looked at before every statement costs little.
+#include "interpreter/host.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +38,11 @@ public:
     // The value against the 26 variables A..Z. Evaluating can still fail
     // (a division by zero).
     Evaluation evaluate(const std::int16_t (&variables)[26]) const;
+    // The same without the error text, for a condition looked at before
+    // every statement: false when it cannot be evaluated.
+    bool compute(const std::int16_t (&variables)[26], std::int16_t& value) const;
+    // The same straight from a run's variables.
+    bool compute(const Variables& variables, std::int16_t& value) const;
 
 private:
     enum class Op : std::uint8_t { Number, Variable, Negate, Binary, Relation };
@@ -45,6 +52,7 @@ private:
         std::int16_t value; // Number: the value; Variable: its index
     };
     friend class ExpressionParser;
+    template <class Read> bool run(Read read, std::int16_t& value) const;
 
     std::string text_;
     std::string error_;

@@ -206,6 +206,18 @@ void HistoryView::travelTo(std::int64_t position) {
     showTravel(parts_.run.core().seek(position));
 }
 
+void HistoryView::goToOrigin(DataTarget target) {
+    cancelReverseContinue();
+    prepareTravel();
+    const Debugger::Origin origin = parts_.run.core().go_to_origin(target);
+    if (origin.outcome == Debugger::Origin::Outcome::Unavailable) {
+        showTravel(origin.travel);
+        return;
+    }
+    if (origin.outcome == Debugger::Origin::Outcome::Found) showTravel(origin.travel);
+    parts_.notices.show(QString::fromStdString(origin.text));
+}
+
 void HistoryView::prepareTravel() {
     // Console text dropped by Clear Console since the run began.
     const std::uint64_t banner = parts_.consoleModel.written_at_banner();

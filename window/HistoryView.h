@@ -57,6 +57,10 @@ public:
     void stepBack();
     void reverseContinue();
     void travelTo(std::int64_t position);
+    // "Go back to where this was set": the run moves to the statement that
+    // last wrote the value before the moment shown; the status bar says
+    // where the value came from.
+    void goToOrigin(DataTarget target);
     void setRecordHistory(bool on);
     void showHistoryBar(bool on);
     // The history bar and the notices of the recorded run, brought up to

@@ -7,6 +7,7 @@
 #include "support/GrowingLayout.h"
 #include "support/GuardedHandler.h"
 #include "MainWindow.h"
+#include "debugging/InspectView.h"
 #include "support/MenuTitled.h"
 #include "runcontrol/RunControl.h"
 
@@ -77,6 +78,10 @@ void MainWindow::createEditMenu() {
         menu.addActions({cutAction_, copyAction_, pasteAction_});
         menu.addSeparator();
         menu.addAction(selectAllAction_);
+        if (inspect_) {
+            menu.addSeparator();
+            menu.addAction(inspect_->controls().setNextStatement);
+        }
         menu.exec(editor_->viewport()->mapToGlobal(at));
     });
     edit->addSeparator();

@@ -210,7 +210,11 @@ void ProgramDocument::load() {
     // The breakpoints stay when the same file is loaded again (each run
     // reloads it), and go with another file.
     QList<int> breakpoints;
-    if (fileName_ == breakpointsFile_) breakpoints = markers_.breakpointLines();
+    QList<QPair<int, BreakpointOptions>> options; // conditions, hit counts, log messages
+    if (fileName_ == breakpointsFile_) {
+        breakpoints = markers_.breakpointLines();
+        options = markers_.breakpointsWithOptions();
+    }
     breakpointsFile_ = fileName_;
     if (same_file(editorFile_, fileName_) && bytes == editorBytes()) {
         // The editor's own text came back (a run saves and loads it): the
@@ -224,6 +228,7 @@ void ProgramDocument::load() {
         editorFile_ = fileName_;
     }
     markers_.setBreakpointLines(breakpoints);
+    for (const auto& [line, kept] : options) markers_.setBreakpointOptions(line, kept);
     showTitle();
     // The interpreter counts CR characters for line numbers and takes CR as
     // the end of a statement, so it gets the text with CR LF line ends

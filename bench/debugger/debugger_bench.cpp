@@ -1,8 +1,8 @@
 // The debugger core's aids, measured.
 //
-//   debugger_bench             both parts
-//   debugger_bench conditions  part 1 only
-//   debugger_bench origin      part 2 only
+//   debugger_bench             both measurements
+//   debugger_bench conditions  the breakpoint conditions only
+//   debugger_bench origin      the search for a write only
 //
 // 1. Breakpoint conditions: each workload (primes, loops, gosub) run through
 //    the core, with its passes on a thread of their own as in the workbench,
@@ -13,13 +13,17 @@
 //    Printed: the median times and the medians of the per-round ratios.
 // 2. "Go back to where this was set" for a variable written once, 10 million
 //    statements before the pause (a loop writing another variable in
-//    between): the median time of the search and the move, over 7 rounds.
+//    between): the median time of the search and the move, over 7 rounds;
+//    once with a loop that does not name the variable (its stretches are
+//    passed on their line summaries) and once with one that reads it (every
+//    stretch is replayed).
 #include "core_fixture.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -43,6 +47,15 @@ double now_seconds() {
         .count();
 }
 
+// The process's CPU time: the pass's thread, and little else (the waiting
+// thread looks every 2 ms). Less disturbed than the wall clock on a machine
+// that others share.
+double cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -57,22 +70,22 @@ double timed_run(const std::string& text, Mode mode, int busy_line) {
     if (mode == Mode::Armed) c->core.targets().set_breakpoint(PauseTargets::MAX_LINES - 1, true);
     if (mode == Mode::Condition)
         c->core.targets().set_breakpoint_options(busy_line, {"A=1", 0, ""});
-    const double t0 = now_seconds();
+    const double t0 = cpu_seconds();
     c->core.run();
-    while (c->host.pass_alive() || c->core.state() == rsRunning) {
+    while (c->host.pass_alive()) {
         if (c->core.paused()) {
             std::fprintf(stderr, "debugger_bench: the run paused\n");
             std::exit(1);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const double t = now_seconds() - t0;
+    const double t = cpu_seconds() - t0;
     c->core.close();
     return t;
 }
 
 void conditions() {
-    std::printf("1. A breakpoint condition that never holds (seconds, median of 7 rounds)\n");
+    std::printf("1. A breakpoint condition that never holds (CPU seconds, median of 7 rounds)\n");
     std::printf("   %-8s %9s %9s %9s %14s %14s\n", "workload", "none", "armed", "condition",
                 "cond/none", "cond/armed");
     struct W {
@@ -97,10 +110,13 @@ void conditions() {
     }
 }
 
-void origin() {
-    // A is written once; then 1000 x 5000 passes of B=I and NEXT.
-    const std::string text =
-        "A=5\r\nFOR K=1 TO 1000\r\nFOR I=1 TO 5000\r\nB=I\r\nNEXT\r\nNEXT\r\nSTOP\r\nEND\r\n";
+// `body`: the loop's statement. "B=I" names no A, so every stretch of the
+// loop is passed on its line summary; "B=A+I" names A on a line of every
+// stretch, so each is replayed statement by statement (the worst case).
+void origin(const char* body) {
+    // A is written once; then 1000 x 5000 passes of the body and NEXT.
+    const std::string text = std::string("A=5\r\nFOR K=1 TO 1000\r\nFOR I=1 TO 5000\r\n") + body +
+                             "\r\nNEXT\r\nNEXT\r\nSTOP\r\nEND\r\n";
     Core c;
     c.load(text);
     c.core.run();
@@ -122,10 +138,11 @@ void origin() {
         }
         back = end - o.position;
     }
-    std::printf("2. Go back to where A was set: %lld statements back, %zu checkpoints\n",
-                static_cast<long long>(back), c.core.history().checkpoint_count());
-    std::printf("   median %.3f s, fastest %.3f s, slowest %.3f s (7 rounds)\n", median(times),
-                *std::min_element(times.begin(), times.end()),
+    std::printf("2. Go back to where A was set, loop body %s: %lld statements back, %zu "
+                "checkpoints\n",
+                body, static_cast<long long>(back), c.core.history().checkpoint_count());
+    std::printf("   median %.3f s, fastest %.3f s, slowest %.3f s (7 rounds, wall clock)\n",
+                median(times), *std::min_element(times.begin(), times.end()),
                 *std::max_element(times.begin(), times.end()));
     c.core.close();
 }
@@ -135,6 +152,9 @@ void origin() {
 int main(int argc, char** argv) {
     const std::string part = argc > 1 ? argv[1] : "";
     if (part.empty() || part == "conditions") conditions();
-    if (part.empty() || part == "origin") origin();
+    if (part.empty() || part == "origin") {
+        origin("B=I");
+        origin("B=A+I");
+    }
     return 0;
 }

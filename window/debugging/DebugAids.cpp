@@ -75,6 +75,8 @@ void DebugAids::syncBreakpoints() {
     PauseTargets& targets = parts_.run.targets();
     targets.clear_breakpoints();
     for (int line : parts_.markers.breakpointLines()) targets.set_breakpoint(line, true);
+    for (const auto& [line, options] : parts_.markers.breakpointsWithOptions())
+        targets.set_breakpoint_options(line, options);
 }
 
 void DebugAids::toggleBreakpointAtCaret() {

@@ -31,13 +31,22 @@ EditorMarkers::EditorMarkers(QsciScintilla* editor)
     editor->setMarginType(SYMBOL_MARGIN, QsciScintilla::SymbolMargin);
     editor->setMarginWidth(SYMBOL_MARGIN, 14);
     editor->setMarginMarkerMask(SYMBOL_MARGIN, mask_of(BREAKPOINT) | mask_of(CURRENT_LINE) |
-                                                   mask_of(ERROR_MARK) | mask_of(CUT_MARK));
+                                                   mask_of(ERROR_MARK) | mask_of(CUT_MARK) |
+                                                   mask_of(CONDITION_MARK) | mask_of(HIT_MARK) |
+                                                   mask_of(LOG_MARK));
     editor->setMarginSensitivity(0, true);
     editor->setMarginSensitivity(SYMBOL_MARGIN, true);
 
     editor->markerDefine(QsciScintilla::Circle, BREAKPOINT);
     editor->setMarkerBackgroundColor(QColor(220, 0, 0), BREAKPOINT);
     editor->setMarkerForegroundColor(QColor(120, 0, 0), BREAKPOINT);
+    editor->markerDefine('?', CONDITION_MARK);
+    editor->setMarkerForegroundColor(Qt::white, CONDITION_MARK);
+    editor->markerDefine('#', HIT_MARK);
+    editor->setMarkerForegroundColor(Qt::white, HIT_MARK);
+    editor->markerDefine(QsciScintilla::Bookmark, LOG_MARK);
+    editor->setMarkerBackgroundColor(QColor(0, 90, 220), LOG_MARK);
+    editor->setMarkerForegroundColor(QColor(0, 40, 120), LOG_MARK);
     editor->markerDefine(QsciScintilla::RightArrow, CURRENT_LINE);
     editor->setMarkerBackgroundColor(QColor(255, 220, 0), CURRENT_LINE);
     editor->setMarkerForegroundColor(Qt::black, CURRENT_LINE);
@@ -99,12 +108,68 @@ void EditorMarkers::notify() {
 
 void EditorMarkers::toggleBreakpoint(int line) {
     if (line < 0 || line >= editor_->lines()) return;
-    if (hasBreakpoint(line))
+    if (hasBreakpoint(line)) {
         editor_->markerDelete(line, BREAKPOINT);
-    else
+        removeOptions(line);
+    } else
         editor_->markerAdd(line, BREAKPOINT);
     breakpoint_count_ = static_cast<int>(linesWith(BREAKPOINT).size());
     if (breakpointsChanged) breakpointsChanged();
+}
+
+void EditorMarkers::setBreakpointOptions(int line, const BreakpointOptions& options) {
+    if (line < 0 || line >= editor_->lines()) return;
+    removeOptions(line);
+    if (!hasBreakpoint(line)) editor_->markerAdd(line, BREAKPOINT);
+    if (!options.plain()) {
+        const int marker = !options.log_message.empty() ? LOG_MARK
+                           : !options.condition.empty() ? CONDITION_MARK
+                                                        : HIT_MARK;
+        options_.insert(editor_->markerAdd(line, marker), options);
+    }
+    breakpoint_count_ = static_cast<int>(linesWith(BREAKPOINT).size());
+    if (breakpointsChanged) breakpointsChanged();
+}
+
+BreakpointOptions EditorMarkers::breakpointOptions(int line) const {
+    for (auto it = options_.begin(); it != options_.end(); ++it)
+        if (editor_->markerLine(it.key()) == line) return it.value();
+    return {};
+}
+
+QList<QPair<int, BreakpointOptions>> EditorMarkers::breakpointsWithOptions() const {
+    QList<QPair<int, BreakpointOptions>> list;
+    for (auto it = options_.begin(); it != options_.end(); ++it) {
+        const int line = editor_->markerLine(it.key());
+        if (line >= 0 && hasBreakpoint(line)) list.append({line, it.value()});
+    }
+    return list;
+}
+
+int EditorMarkers::optionsMarker(int line) const {
+    if (line < 0) return -1;
+    const unsigned marks = editor_->markersAtLine(line);
+    for (const Marker m : {LOG_MARK, CONDITION_MARK, HIT_MARK})
+        if (marks & mask_of(m)) return m;
+    return -1;
+}
+
+void EditorMarkers::removeOptions(int line) {
+    for (auto it = options_.begin(); it != options_.end();) {
+        const int at = editor_->markerLine(it.key());
+        if (at == line || at < 0) {
+            if (at >= 0) editor_->markerDeleteHandle(it.key());
+            it = options_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void EditorMarkers::removeAllOptions() {
+    for (auto it = options_.begin(); it != options_.end(); ++it)
+        editor_->markerDeleteHandle(it.key());
+    options_.clear();
 }
 
 bool EditorMarkers::hasBreakpoint(int line) const {
@@ -117,6 +182,7 @@ QList<int> EditorMarkers::breakpointLines() const {
 
 void EditorMarkers::setBreakpointLines(const QList<int>& lines) {
     deleteMarks(BREAKPOINT);
+    removeAllOptions();
     for (int line : lines)
         if (line >= 0 && line < editor_->lines()) editor_->markerAdd(line, BREAKPOINT);
     breakpoint_count_ = static_cast<int>(linesWith(BREAKPOINT).size());
@@ -188,6 +254,7 @@ int EditorMarkers::cutLine() const {
 
 void EditorMarkers::clearAll() {
     deleteMarks(BREAKPOINT);
+    removeAllOptions();
     clearCut();
     clearCurrentLine();
     clearError();

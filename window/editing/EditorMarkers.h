@@ -3,8 +3,12 @@
 // line a paused run executes next, and the error mark with its message shown
 // under the line. They are QScintilla markers, so they move with their lines
 // as the text is edited. Window thread only.
+#include "debugger/pause_targets.h"
+
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -24,6 +28,10 @@ public:
         ERROR_LINE = 3,
         CUT_MARK = 4, // the line where a program too long to run whole is cut
         CUT_LINE = 5,
+        // Drawn over a breakpoint's circle: what it waits for besides its line.
+        CONDITION_MARK = 6, // a condition ("?")
+        HIT_MARK = 7,       // a hit count only ("#")
+        LOG_MARK = 8,       // a log message: a logpoint (a blue bookmark)
     };
     static constexpr int SYMBOL_MARGIN = 1;
 
@@ -38,6 +46,14 @@ public:
     bool hasBreakpoint(int line) const;
     QList<int> breakpointLines() const;
     void setBreakpointLines(const QList<int>& lines);
+    // A breakpoint with options on `line` (set if it was not); plain
+    // options leave a plain breakpoint. The options move with their line.
+    void setBreakpointOptions(int line, const BreakpointOptions& options);
+    BreakpointOptions breakpointOptions(int line) const;
+    // The lines whose breakpoint has options, with them.
+    QList<QPair<int, BreakpointOptions>> breakpointsWithOptions() const;
+    // The kind marker a line shows (CONDITION_MARK, HIT_MARK, LOG_MARK), or -1.
+    int optionsMarker(int line) const;
 
     void showCurrentLine(int line);
     void clearCurrentLine();
@@ -61,12 +77,15 @@ private:
     QList<int> linesWith(Marker marker) const;
     void deleteMarks(Marker marker);
     void notify();
+    void removeOptions(int line);
+    void removeAllOptions();
 
     QsciScintilla* editor_;
     QsciStyle* annotation_style_;
     int breakpoint_count_ = 0; // to notice a breakpoint deleted with its line
     bool recount_pending_ = false;
-    bool annotated_ = false; // an error message stands under its line
+    bool annotated_ = false;               // an error message stands under its line
+    QMap<int, BreakpointOptions> options_; // by the handle of the line's kind marker
 };
 
 } // namespace orvale

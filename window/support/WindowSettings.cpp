@@ -43,6 +43,14 @@ void setRecordHistory(bool on) {
     store().setValue(QStringLiteral("debug/recordHistory"), on);
 }
 
+QStringList watches() {
+    return store().value(QStringLiteral("debug/watches")).toStringList();
+}
+
+void setWatches(const QStringList& expressions) {
+    store().setValue(QStringLiteral("debug/watches"), expressions);
+}
+
 QStringList recentFiles() {
     QStringList files = store().value(QStringLiteral("files/recent")).toStringList();
     files.removeAll(QString());

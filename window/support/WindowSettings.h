@@ -28,6 +28,10 @@ void setZoom(int steps);
 bool recordHistory();
 void setRecordHistory(bool on);
 
+// View > Watches: the watch expressions, in their order.
+QStringList watches();
+void setWatches(const QStringList& expressions);
+
 // Most recent first, at most RECENT_FILES, each once.
 QStringList recentFiles();
 void addRecentFile(const QString& path);
