@@ -83,11 +83,17 @@ void InspectView::createActions() {
     }
 }
 
+namespace {
+constexpr int DOCK_WIDTH = 220;
+} // namespace
+
 void InspectView::createDocks() {
     QMainWindow* window = &parts_.window;
     auto dock = [window](const char* title, QWidget* content) {
         auto* d = new QDockWidget(QString::fromLatin1(title), window);
         d->setObjectName(QString::fromLatin1(title));
+        // Wide enough for a GOSUB line, an expression and its value side by side.
+        content->setMinimumWidth(DOCK_WIDTH);
         d->setWidget(content);
         window->addDockWidget(Qt::RightDockWidgetArea, d);
         d->hide(); // until View shows it
