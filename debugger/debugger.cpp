@@ -116,8 +116,10 @@ void Debugger::pause_point(Interpreter& interp) {
             } else {
                 info.reason = PauseReason::Stop;
             }
+            StackFrames frames = frames_now();
             std::lock_guard lock(info_mutex_);
             pause_info_ = std::move(info);
+            paused_frames_ = std::move(frames);
         }
         pending_reason_ = PauseReason::None;
         // Reset before publishing rsStopped: a command that sees rsStopped

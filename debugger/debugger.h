@@ -488,6 +488,12 @@ private:
     // The reason of the pause under way, set before the pause is published.
     mutable std::mutex info_mutex_;
     PauseInfo pause_info_;
+    // The stacks as the pass found them at its latest pause (under
+    // info_mutex_): read by the front end while the pass waits, since the
+    // interpreter's own state is the pass's alone while a pass lives.
+    StackFrames paused_frames_;
+    // The stacks in the interpreter's state now: the pass's side, or no pass.
+    StackFrames frames_now() const;
     // Pass side: what the pause asked for by a target is for.
     PauseReason pending_reason_ = PauseReason::None;
     std::string pending_detail_;

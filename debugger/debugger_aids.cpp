@@ -103,9 +103,16 @@ std::string Debugger::pause_text() const {
 }
 
 StackFrames Debugger::stacks() const {
+    // Between passes the interpreter's state is at rest; while a pass lives
+    // only what it left at its pause may be read.
+    if (!host_.pass_alive()) return frames_now();
+    if (!paused()) return {};
+    std::lock_guard lock(info_mutex_);
+    return paused_frames_;
+}
+
+StackFrames Debugger::frames_now() const {
     StackFrames frames;
-    // Read only while the pass waits at its pause, or between passes.
-    if (host_.pass_alive() && !paused()) return frames;
     const InterpreterState s = interp_.save_state();
     const char* text = interp_.program();
     for (int i = s.gosub_top - 1; i >= 0; --i) {
