@@ -14,7 +14,7 @@
 #include "support/GuardedHandler.h"
 #include "dialogs/InputDialog.h"
 #include "HistoryView.h"
-#include "debugging/InspectView.h"
+#include "debugging/DebugViews.h"
 #include "ProgramDocument.h"
 #include "RunWindowPort.h"
 #include "StatusNotices.h"
@@ -173,10 +173,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     history_ = std::make_unique<HistoryView>(HistoryView::Parts{
         *this, *runControl_, *port_, *board_, consoleModel_, console_, *devices_, variablesGrid_,
         statusBar_, *notices_, *markers_, *debug_, resetAction_, [this] { beginCommand(); }});
-    inspect_ = std::make_unique<InspectView>(
-        InspectView::Parts{*this, editor_, *markers_, *runControl_, *history_, variablesGrid_,
-                           *devices_, *notices_, stepAction_, [this] { beginCommand(); },
-                           [this] { return prepareRun(true); }, [this] { step(); }});
+    debugViews_ = std::make_unique<DebugViews>(
+        DebugViews::Parts{*this, editor_, *markers_, *runControl_, *history_, variablesGrid_,
+                          *devices_, *notices_, stepAction_, [this] { beginCommand(); },
+                          [this] { return prepareRun(true); }, [this] { step(); }});
     scenarios_ = std::make_unique<ScenarioView>(
         ScenarioView::Parts{*this, *runControl_, *driver_, *devices_, *notices_,
                             [this] { beginCommand(); }, [this] { run(); }});

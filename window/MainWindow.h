@@ -42,7 +42,7 @@ class FontZoom;
 class GrowingLayout;
 class HistoryBar;
 class HistoryView;
-class InspectView;
+class DebugViews;
 class InputDialog;
 class InterpreterEvent;
 class Interpreter;
@@ -75,7 +75,7 @@ public:
     ScenarioView& scenarios() { return *scenarios_; }
     ProgramDocument& document() { return *document_; }
     HistoryView& history() { return *history_; }
-    InspectView& inspect() { return *inspect_; }
+    DebugViews& debugViews() { return *debugViews_; }
 
     // The controls a user clicks and types into, for the widget tests and
     // benchmarks; the window's own code uses its members.
@@ -292,7 +292,7 @@ private:
     std::unique_ptr<InputDialog> inputDialog_;
     std::unique_ptr<AboutDialog> aboutDialog_;
     std::unique_ptr<HistoryView> history_;
-    std::unique_ptr<InspectView> inspect_; // step over and out, stacks, watches, data breakpoints
+    std::unique_ptr<DebugViews> debugViews_; // step over and out, stacks, watches, data breakpoints
     std::unique_ptr<ScenarioView> scenarios_;
     std::unique_ptr<WindowManagerClose> windowManagerClose_;
     QList<std::pair<int, unsigned>> heldMessages_; // request, run

@@ -7,7 +7,7 @@
 #include "support/GrowingLayout.h"
 #include "support/GuardedHandler.h"
 #include "MainWindow.h"
-#include "debugging/InspectView.h"
+#include "debugging/DebugViews.h"
 #include "support/MenuTitled.h"
 #include "runcontrol/RunControl.h"
 
@@ -78,9 +78,9 @@ void MainWindow::createEditMenu() {
         menu.addActions({cutAction_, copyAction_, pasteAction_});
         menu.addSeparator();
         menu.addAction(selectAllAction_);
-        if (inspect_) {
+        if (debugViews_) {
             menu.addSeparator();
-            menu.addAction(inspect_->controls().setNextStatement);
+            menu.addAction(debugViews_->controls().setNextStatement);
         }
         menu.exec(editor_->viewport()->mapToGlobal(at));
     });

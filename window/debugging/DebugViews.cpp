@@ -1,4 +1,4 @@
-#include "debugging/InspectView.h"
+#include "debugging/DebugViews.h"
 
 #include "HistoryView.h"
 #include "StatusNotices.h"
@@ -36,28 +36,28 @@ namespace orvale {
 namespace {
 
 // How often the stacks, the watches and the log follow the run.
-constexpr int kInspectInterval = 100; // ms
+constexpr int kRefreshInterval = 100; // ms
 
 enum Option { kCondition, kHitCount, kLogMessage };
 
 } // namespace
 
-InspectView::InspectView(Parts parts) : parts_(std::move(parts)) {
+DebugViews::DebugViews(Parts parts) : parts_(std::move(parts)) {
     watches_ = window_settings::watches();
     createActions();
     createDocks();
     connectContextMenus();
     timer_ = new QTimer(this);
-    timer_->setInterval(kInspectInterval);
+    timer_->setInterval(kRefreshInterval);
     connect(timer_, &QTimer::timeout, this, [this] { guarded([this] { updateViews(); }); });
     timer_->start();
 }
 
-void InspectView::createActions() {
+void DebugViews::createActions() {
     QMainWindow* window = &parts_.window;
     // Window-wide, whichever control has the focus, the editor included.
     auto command = [this, window](const char* text, QKeySequence shortcut,
-                                  void (InspectView::*handler)()) {
+                                  void (DebugViews::*handler)()) {
         auto* action = new QAction(QString::fromLatin1(text), window);
         action->setShortcut(shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
@@ -70,11 +70,11 @@ void InspectView::createActions() {
         });
         return action;
     };
-    stepOverAction_ = command("Step over", QKeySequence(Qt::Key_F10), &InspectView::stepOver);
+    stepOverAction_ = command("Step over", QKeySequence(Qt::Key_F10), &DebugViews::stepOver);
     stepOutAction_ =
-        command("Step out", QKeySequence(Qt::SHIFT | Qt::Key_F11), &InspectView::stepOut);
+        command("Step out", QKeySequence(Qt::SHIFT | Qt::Key_F11), &DebugViews::stepOut);
     setNextAction_ = command("Set next statement", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F10),
-                             &InspectView::setNextStatement);
+                             &DebugViews::setNextStatement);
     if (QMenu* debug = menuTitled(parts_.window.menuBar(), QStringLiteral("Debug"))) {
         const QList<QAction*> items = debug->actions();
         const qsizetype step = items.indexOf(parts_.stepAction);
@@ -87,7 +87,7 @@ namespace {
 constexpr int DOCK_WIDTH = 220;
 } // namespace
 
-void InspectView::createDocks() {
+void DebugViews::createDocks() {
     QMainWindow* window = &parts_.window;
     auto dock = [window](const char* title, QWidget* content) {
         auto* d = new QDockWidget(QString::fromLatin1(title), window);
@@ -147,7 +147,7 @@ void InspectView::createDocks() {
     refreshWatches();
 }
 
-void InspectView::connectContextMenus() {
+void DebugViews::connectContextMenus() {
     // The gutter: a breakpoint's options.
     connect(parts_.editor, &QsciScintilla::marginRightClicked, this,
             [this](int, int line, Qt::KeyboardModifiers) {
@@ -191,7 +191,7 @@ void InspectView::connectContextMenus() {
     offer(board.rxBox, DataTarget::rx());
 }
 
-QMenu* InspectView::gutterMenu(int line) {
+QMenu* DebugViews::gutterMenu(int line) {
     auto* menu = new QMenu(&parts_.window);
     const BreakpointOptions now = parts_.markers.breakpointOptions(line);
     const QString lineText = QString::number(line + 1);
@@ -213,7 +213,7 @@ QMenu* InspectView::gutterMenu(int line) {
     return menu;
 }
 
-void InspectView::editOption(int line, int which) {
+void DebugViews::editOption(int line, int which) {
     const BreakpointOptions now = parts_.markers.breakpointOptions(line);
     bool ok = false;
     if (which == kHitCount) {
@@ -238,7 +238,7 @@ void InspectView::editOption(int line, int which) {
         setBreakpointLogMessage(line, text);
 }
 
-void InspectView::setBreakpointCondition(int line, const QString& condition) {
+void DebugViews::setBreakpointCondition(int line, const QString& condition) {
     BreakpointOptions options = parts_.markers.breakpointOptions(line);
     options.condition = condition.trimmed().toStdString();
     parts_.markers.setBreakpointOptions(line, options);
@@ -249,19 +249,19 @@ void InspectView::setBreakpointCondition(int line, const QString& condition) {
                                 .arg(QString::fromStdString(check.error())));
 }
 
-void InspectView::setBreakpointHitCount(int line, int count) {
+void DebugViews::setBreakpointHitCount(int line, int count) {
     BreakpointOptions options = parts_.markers.breakpointOptions(line);
     options.hit_count = count > 0 ? count : 0;
     parts_.markers.setBreakpointOptions(line, options);
 }
 
-void InspectView::setBreakpointLogMessage(int line, const QString& message) {
+void DebugViews::setBreakpointLogMessage(int line, const QString& message) {
     BreakpointOptions options = parts_.markers.breakpointOptions(line);
     options.log_message = message.trimmed().toStdString();
     parts_.markers.setBreakpointOptions(line, options);
 }
 
-QMenu* InspectView::dataMenu(DataTarget target) {
+QMenu* DebugViews::dataMenu(DataTarget target) {
     auto* menu = new QMenu(&parts_.window);
     QAction* pause = menu->addAction(QStringLiteral("Pause when this changes"), [this, target] {
         guarded([&] { toggleDataBreakpoint(target); });
@@ -274,7 +274,7 @@ QMenu* InspectView::dataMenu(DataTarget target) {
     return menu;
 }
 
-void InspectView::toggleDataBreakpoint(DataTarget target) {
+void DebugViews::toggleDataBreakpoint(DataTarget target) {
     PauseTargets& targets = parts_.run.targets();
     const bool on = !targets.data_breakpoint(target);
     targets.set_data_breakpoint(target, on);
@@ -282,7 +282,7 @@ void InspectView::toggleDataBreakpoint(DataTarget target) {
                                                target.name() + " changes"));
 }
 
-void InspectView::goToOrigin(DataTarget target) {
+void DebugViews::goToOrigin(DataTarget target) {
     parts_.beginCommand();
     parts_.history.goToOrigin(target);
     updateViews();
@@ -290,7 +290,7 @@ void InspectView::goToOrigin(DataTarget target) {
 
 // --- stepping ---
 
-void InspectView::stepOver() {
+void DebugViews::stepOver() {
     Debugger& core = parts_.run.core();
     if (!(core.paused() && core.state() == rsStopped)) {
         parts_.stepCommand();
@@ -299,7 +299,7 @@ void InspectView::stepOver() {
     if (parts_.prepareStep()) core.step_over();
 }
 
-void InspectView::stepOut() {
+void DebugViews::stepOut() {
     Debugger& core = parts_.run.core();
     if (!(core.paused() && core.state() == rsStopped)) {
         parts_.notices.show(QStringLiteral("Step out: pause the run inside a subroutine first"));
@@ -312,7 +312,7 @@ void InspectView::stepOut() {
     if (parts_.prepareStep()) core.step_out();
 }
 
-void InspectView::setNextStatement() {
+void DebugViews::setNextStatement() {
     Debugger& core = parts_.run.core();
     const int line = caretLine();
     if (!(core.paused() && core.state() == rsStopped)) {
@@ -328,13 +328,13 @@ void InspectView::setNextStatement() {
     updateViews();
 }
 
-int InspectView::caretLine() const {
+int DebugViews::caretLine() const {
     int line = 0, index = 0;
     parts_.editor->getCursorPosition(&line, &index);
     return line;
 }
 
-void InspectView::showLine(int line) {
+void DebugViews::showLine(int line) {
     parts_.editor->setCursorPosition(line, 0);
     parts_.editor->ensureLineVisible(line);
     parts_.editor->setFocus();
@@ -342,7 +342,7 @@ void InspectView::showLine(int line) {
 
 // --- watches ---
 
-void InspectView::addWatch(const QString& expression) {
+void DebugViews::addWatch(const QString& expression) {
     const QString text = expression.trimmed();
     if (text.isEmpty()) return;
     watches_.append(text);
@@ -350,23 +350,23 @@ void InspectView::addWatch(const QString& expression) {
     refreshWatches();
 }
 
-void InspectView::removeWatch(int row) {
+void DebugViews::removeWatch(int row) {
     if (row < 0 || row >= watches_.size()) return;
     watches_.removeAt(row);
     saveWatches();
     refreshWatches();
 }
 
-void InspectView::saveWatches() {
+void DebugViews::saveWatches() {
     window_settings::setWatches(watches_);
 }
 
-QString InspectView::watchValue(int row) const {
+QString DebugViews::watchValue(int row) const {
     const QTableWidgetItem* item = watchTable_->item(row, 1);
     return item != nullptr ? item->text() : QString();
 }
 
-void InspectView::refreshWatches() {
+void DebugViews::refreshWatches() {
     watchTable_->setRowCount(static_cast<int>(watches_.size()));
     const Debugger& core = parts_.run.core();
     const bool still = !parts_.run.runAlive() || core.paused();
@@ -386,7 +386,7 @@ void InspectView::refreshWatches() {
 
 // --- the stacks and the log ---
 
-void InspectView::refreshStacks() {
+void DebugViews::refreshStacks() {
     stackList_->clear();
     const StackFrames frames = parts_.run.core().stacks();
     for (const GosubFrame& g : frames.gosubs) {
@@ -406,7 +406,7 @@ void InspectView::refreshStacks() {
     }
 }
 
-void InspectView::takeLog() {
+void DebugViews::takeLog() {
     const std::vector<LogEntry> entries = parts_.run.core().take_log();
     if (entries.empty()) return;
     for (const LogEntry& e : entries)
@@ -415,7 +415,7 @@ void InspectView::takeLog() {
     if (!logDock_->isVisible()) logDock_->show();
 }
 
-void InspectView::updateViews() {
+void DebugViews::updateViews() {
     takeLog();
     const Debugger& core = parts_.run.core();
     const bool paused = core.paused();
@@ -433,7 +433,7 @@ void InspectView::updateViews() {
         parts_.notices.show(QString::fromStdString(core.pause_text()));
 }
 
-InspectView::Controls InspectView::controls() const {
+DebugViews::Controls DebugViews::controls() const {
     return {stepOverAction_,
             stepOutAction_,
             setNextAction_,

@@ -34,7 +34,7 @@ class RunControl;
 class StatusNotices;
 class VariablesGrid;
 
-class InspectView : public QObject {
+class DebugViews : public QObject {
 public:
     struct Parts {
         QMainWindow& window;
@@ -50,7 +50,7 @@ public:
         std::function<bool()> prepareStep;  // the window's part of Step before the core's
         std::function<void()> stepCommand;  // the window's Step
     };
-    explicit InspectView(Parts parts);
+    explicit DebugViews(Parts parts);
 
     // The commands.
     void stepOver();         // F10

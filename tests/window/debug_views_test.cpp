@@ -4,7 +4,7 @@
 // this was set" from the grid's and the board's menus, and Set next
 // statement (Ctrl+Shift+F10). The keys are pressed with the focus in the
 // editor, where a key that is no window shortcut would end the pause.
-#include "debugging/InspectView.h"
+#include "debugging/DebugViews.h"
 #include "editing/EditorMarkers.h"
 #include "support/WindowSettings.h"
 #include "Workbench.h"
@@ -42,10 +42,10 @@ const QByteArray LOOP = "FOR I=1 TO 10\r\n" // 1
 
 } // namespace
 
-class InspectTest : public WorkbenchTest {
+class DebugViewsTest : public WorkbenchTest {
     Q_OBJECT
 
-    InspectView& inspect() { return bench->form->inspect(); }
+    DebugViews& debugViews() { return bench->form->debugViews(); }
     QString notice() { return bench->errorPanel(); }
     int arrow() { return bench->form->debugAids().markers().currentLine(); }
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -87,8 +87,8 @@ private slots:
         bench->press(Qt::Key_F4);
         QTRY_COMPARE(bench->state(), rsReset);
         stepToLine(11);
-        inspect().controls().callStack->trigger();
-        QListWidget* stack = inspect().controls().stackList;
+        debugViews().controls().callStack->trigger();
+        QListWidget* stack = debugViews().controls().stackList;
         QTRY_COMPARE(stack->count(), 4);
         QCOMPARE(stack->item(0)->text(), QStringLiteral("GOSUB 400    line 10"));
         QCOMPARE(stack->item(3)->text(), QStringLiteral("GOSUB 100    line 2"));
@@ -112,8 +112,8 @@ private slots:
     }
 
     void watchesFollowThePauseAndKeepTheirErrors() {
-        inspect().controls().watches->trigger();
-        QLineEdit* entry = inspect().controls().watchEntry;
+        debugViews().controls().watches->trigger();
+        QLineEdit* entry = debugViews().controls().watchEntry;
         for (const char* text : {"A*2+B", "A/(B-B)", "(I+1)%4"}) {
             entry->setText(QString::fromLatin1(text));
             QTest::keyClick(entry, Qt::Key_Return);
@@ -121,24 +121,24 @@ private slots:
         QCOMPARE(window_settings::watches(), (QStringList{"A*2+B", "A/(B-B)", "(I+1)%4"}));
         bench->loadProgram("A=5\r\nB=A*3\r\nI=6\r\nEND");
         stepToLine(3);
-        QTRY_COMPARE(inspect().watchValue(2), QStringLiteral("3"));
-        QCOMPARE(inspect().watchValue(0), QStringLiteral("25"));
-        QCOMPARE(inspect().watchValue(1), QStringLiteral("Division by zero"));
+        QTRY_COMPARE(debugViews().watchValue(2), QStringLiteral("3"));
+        QCOMPARE(debugViews().watchValue(0), QStringLiteral("25"));
+        QCOMPARE(debugViews().watchValue(1), QStringLiteral("Division by zero"));
         // A moment in the past: the watches read that moment.
         key(Qt::Key_F8, Qt::ShiftModifier);
-        QTRY_COMPARE(inspect().watchValue(2), QStringLiteral("1"));
-        QCOMPARE(inspect().watchValue(0), QStringLiteral("25"));
+        QTRY_COMPARE(debugViews().watchValue(2), QStringLiteral("1"));
+        QCOMPARE(debugViews().watchValue(0), QStringLiteral("25"));
         key(Qt::Key_F8, Qt::ShiftModifier);
-        QTRY_COMPARE(inspect().watchValue(0), QStringLiteral("10"));
-        inspect().removeWatch(1);
+        QTRY_COMPARE(debugViews().watchValue(0), QStringLiteral("10"));
+        debugViews().removeWatch(1);
         QCOMPARE(window_settings::watches(), (QStringList{"A*2+B", "(I+1)%4"}));
-        QCOMPARE(inspect().controls().watchTable->rowCount(), 2);
+        QCOMPARE(debugViews().controls().watchTable->rowCount(), 2);
     }
 
     void conditionHitCountAndLogpointFromTheGutter() {
         bench->loadProgram(LOOP + "\r\nB=1");
         EditorMarkers& markers = bench->form->debugAids().markers();
-        inspect().setBreakpointCondition(1, QStringLiteral("I=7"));
+        debugViews().setBreakpointCondition(1, QStringLiteral("I=7"));
         QCOMPARE(markers.optionsMarker(1), int(EditorMarkers::CONDITION_MARK));
         QVERIFY(markers.hasBreakpoint(1));
         key(Qt::Key_F9);
@@ -148,27 +148,27 @@ private slots:
 
         // Now a hit count instead, counted from when it is set: the second
         // pass after that pauses.
-        inspect().setBreakpointCondition(1, QString());
-        inspect().setBreakpointHitCount(1, 2);
+        debugViews().setBreakpointCondition(1, QString());
+        debugViews().setBreakpointHitCount(1, 2);
         QCOMPARE(markers.optionsMarker(1), int(EditorMarkers::HIT_MARK));
         key(Qt::Key_F9);
         expectPaused();
         QCOMPARE(bench->variable(8), QStringLiteral("9"));
 
         // A logpoint: logged in the side panel, the run goes on to its end.
-        inspect().setBreakpointHitCount(1, 0);
-        inspect().setBreakpointLogMessage(1, QStringLiteral("\"A=\";A"));
+        debugViews().setBreakpointHitCount(1, 0);
+        debugViews().setBreakpointLogMessage(1, QStringLiteral("\"A=\";A"));
         QCOMPARE(markers.optionsMarker(1), int(EditorMarkers::LOG_MARK));
         QVERIFY(!bench->console().join('|').contains(QStringLiteral("A=")));
         key(Qt::Key_F9);
         QTRY_COMPARE(bench->state(), rsReset);
-        QPlainTextEdit* log = inspect().controls().logText;
+        QPlainTextEdit* log = debugViews().controls().logText;
         QTRY_COMPARE(log->toPlainText(), QStringLiteral("2: A=45")); // the pass at I=10
         QVERIFY(log->isVisible());
         QVERIFY(!bench->console().join('|').contains(QStringLiteral("A=")));
 
         // The gutter's menu offers the three, checked as set.
-        QMenu* menu = inspect().gutterMenu(1);
+        QMenu* menu = debugViews().gutterMenu(1);
         QStringList checked;
         for (QAction* a : menu->actions())
             if (a->isChecked()) checked << a->text();
@@ -178,7 +178,7 @@ private slots:
 
     void aConditionThatFailsPausesWithItsError() {
         bench->loadProgram(LOOP);
-        inspect().setBreakpointCondition(1, QStringLiteral("I/(I-3)=9"));
+        debugViews().setBreakpointCondition(1, QStringLiteral("I/(I-3)=9"));
         key(Qt::Key_F9);
         expectPaused();
         QCOMPARE(bench->variable(8), QStringLiteral("3"));
@@ -187,7 +187,7 @@ private slots:
 
     void aDataBreakpointOnALampFromTheBoardsMenu() {
         bench->loadProgram("FOR I=1 TO 5\r\nIF I=3 THEN SETB 2\r\nNEXT\r\nCLRB 2\r\nB=B\r\nEND");
-        QMenu* menu = inspect().dataMenu(DataTarget::lamp(2));
+        QMenu* menu = debugViews().dataMenu(DataTarget::lamp(2));
         QCOMPARE(menu->title(), QStringLiteral("lamp 2"));
         choose(menu, QStringLiteral("Pause when this changes"));
         key(Qt::Key_F9);
@@ -223,7 +223,8 @@ private slots:
             {DataTarget::variable(0), 0, "A: set by the INPUT answer at line 1"},
         };
         for (const Step& s : steps) {
-            choose(inspect().dataMenu(s.target), QStringLiteral("Go back to where this was set"));
+            choose(debugViews().dataMenu(s.target),
+                   QStringLiteral("Go back to where this was set"));
             QTRY_COMPARE(arrow(), s.line);
             expectPaused();
             QCOMPARE(notice(), QString::fromLatin1(s.text));
@@ -252,5 +253,5 @@ private slots:
     }
 };
 
-ORVALE_TEST_MAIN(InspectTest)
-#include "inspect_test.moc"
+ORVALE_TEST_MAIN(DebugViewsTest)
+#include "debug_views_test.moc"
