@@ -66,47 +66,34 @@ void ScenarioDriver::advance_locked() {
     after_locked();
 }
 
+template <typename Tell> void ScenarioDriver::tell(Tell told) {
+    if (!driving_.load(std::memory_order_relaxed)) return;
+    std::lock_guard lock(mutex_);
+    if (!run_) return;
+    run_->advance_to(now_locked());
+    told(*run_);
+    after_locked();
+}
+
 int ScenarioDriver::console_write(const char* text) {
     const int written = board_.console_write(text);
-    if (driving_.load(std::memory_order_relaxed)) {
-        std::lock_guard lock(mutex_);
-        if (run_) {
-            run_->advance_to(now_locked());
-            run_->console(text);
-            after_locked();
-        }
-    }
+    tell([text](ScenarioRun& run) { run.console(text); });
     return written;
 }
 
 void ScenarioDriver::output_on(int n) {
     board_.output_on(n);
-    if (!driving_.load(std::memory_order_relaxed)) return;
-    std::lock_guard lock(mutex_);
-    if (!run_) return;
-    run_->advance_to(now_locked());
-    run_->lamp(n, true);
-    after_locked();
+    tell([n](ScenarioRun& run) { run.lamp(n, true); });
 }
 
 void ScenarioDriver::output_off(int n) {
     board_.output_off(n);
-    if (!driving_.load(std::memory_order_relaxed)) return;
-    std::lock_guard lock(mutex_);
-    if (!run_) return;
-    run_->advance_to(now_locked());
-    run_->lamp(n, false);
-    after_locked();
+    tell([n](ScenarioRun& run) { run.lamp(n, false); });
 }
 
 void ScenarioDriver::write_dac(int value) {
     board_.write_dac(value);
-    if (!driving_.load(std::memory_order_relaxed)) return;
-    std::lock_guard lock(mutex_);
-    if (!run_) return;
-    run_->advance_to(now_locked());
-    run_->dac(value);
-    after_locked();
+    tell([value](ScenarioRun& run) { run.dac(value); });
 }
 
 int ScenarioDriver::read_adc(int adc_select) {

@@ -86,6 +86,9 @@ private:
     void advance_locked();
     void after_locked();
     void ended_locked(EndStatus status, const std::string& how);
+    // What the program did, told to the scenario at the moment it happened
+    // (while a scenario drives the run).
+    template <typename Tell> void tell(Tell told);
 
     Board& board_;
     std::atomic<bool> driving_{false}; // a scenario drives the run
