@@ -146,14 +146,72 @@ void Debugger::pause_point(Interpreter& interp) {
         throw RunEnded{};
     }
     if (seen == rsModified) throw RunEnded{};
-    // With no breakpoint, run to cursor or slow motion set, the next
-    // statements need no call while RunState stays rsRunning: Stop, Step,
-    // Reset and edits change RunState, and a change of the targets ends
-    // the quiet stretch (targets_changed), so each is seen at the next
-    // statement. Closing and New are seen within this many statements
-    // (microseconds), or at once inside a DELAY.
-    if (!targets_.armed())
-        interp.allow_quiet_pause_points(std::min<std::int64_t>(QUIET_PAUSE_POINTS, host_quiet));
+    // With no pause target set, the next statements need no call while
+    // RunState stays rsRunning: Stop, Step, Reset and edits change RunState,
+    // and a change of the targets ends the quiet stretch (targets_changed),
+    // so each is seen at the next statement. Closing and New are seen within
+    // this many statements (microseconds), or at once inside a DELAY. With
+    // only breakpoints and a run-to-cursor line set, the statements on
+    // their lines still call (watch_stops); slow motion, data breakpoints
+    // and Step Over/Out look at every statement.
+    const bool armed = targets_.armed();
+    if (armed && !targets_.lines_only()) {
+        interp.watch_stops(nullptr);
+        return;
+    }
+    if (armed) {
+        const StopGuard* guards = nullptr;
+        const std::uint8_t* stops = targets_.stops(guards);
+        interp.watch_stops(stops, guards);
+    } else {
+        interp.watch_stops(nullptr);
+    }
+    interp.allow_quiet_pause_points(std::min<std::int64_t>(QUIET_PAUSE_POINTS, host_quiet));
+}
+
+// A breakpoint's or the run-to-cursor line's statement in a quiet stretch:
+// a condition that does not hold, a hit not yet counted to its number and a
+// logpoint let the run go on without a pause point; anything that pauses
+// (or a change of the targets meanwhile) passes one.
+bool Debugger::stop_point(Interpreter& interp) {
+    const int line = targets_.line_at(interp.cursor());
+    if (targets_.lines_only() && targets_.breakpoint_at(line) && !targets_.runs_to(line)) {
+        std::string text;
+        const PauseTargets::Verdict verdict =
+            targets_.check_breakpoint(line, interp.variables, text);
+        if (verdict == PauseTargets::Verdict::Go) return false;
+        act_on(interp, line, verdict, std::move(text));
+    } else {
+        target_pause_point(interp);
+    }
+    return interp.RunState.load(std::memory_order_relaxed) != rsRunning;
+}
+
+void Debugger::at_breakpoint(Interpreter& interp, int line) {
+    std::string text;
+    const PauseTargets::Verdict verdict = targets_.check_breakpoint(line, interp.variables, text);
+    act_on(interp, line, verdict, std::move(text));
+}
+
+void Debugger::act_on(Interpreter& interp, int line, PauseTargets::Verdict verdict,
+                      std::string text) {
+    switch (verdict) {
+    case PauseTargets::Verdict::Go:
+        return;
+    case PauseTargets::Verdict::Pause:
+        pause_for(interp, PauseReason::Breakpoint);
+        return;
+    case PauseTargets::Verdict::ConditionError:
+        pause_for(interp, PauseReason::ConditionError, std::move(text));
+        return;
+    case PauseTargets::Verdict::Log: {
+        std::lock_guard lock(log_mutex_);
+        if (log_.size() >= LOG_KEPT) log_.pop_front();
+        log_.push_back({line, std::move(text)});
+    }
+        if (log_notice_) log_notice_();
+        return;
+    }
 }
 
 void Debugger::pause_for(Interpreter& interp, PauseReason reason, std::string detail) {
@@ -193,26 +251,11 @@ void Debugger::target_pause_point(Interpreter& interp) {
         return;
     case PauseTargets::Action::Breakpoint: {
         const int line = targets_.line_at(interp.cursor());
-        std::string text;
-        switch (targets_.check_breakpoint(line, interp.variables, text)) {
-        case PauseTargets::Verdict::Go:
-            return;
-        case PauseTargets::Verdict::Pause:
-            pause_for(interp, PauseReason::Breakpoint);
-            return;
-        case PauseTargets::Verdict::ConditionError:
-            pause_for(interp, PauseReason::ConditionError, std::move(text));
-            return;
-        case PauseTargets::Verdict::Log: {
-            {
-                std::lock_guard lock(log_mutex_);
-                if (log_.size() >= LOG_KEPT) log_.pop_front();
-                log_.push_back({line, std::move(text)});
-            }
-            if (log_notice_) log_notice_();
-            return;
-        }
-        }
+        at_breakpoint(interp, line);
+        // A run to cursor onto this line stops here whatever the
+        // breakpoint's options said.
+        if (run_state.load() == rsRunning && targets_.take_run_to(line))
+            pause_for(interp, PauseReason::RunToCursor);
         return;
     }
     case PauseTargets::Action::Animate:

@@ -223,6 +223,7 @@ public:
     const char* request_line_input() override;
     int request_key_input() override;
     void pause_point(Interpreter& interp) override;
+    bool stop_point(Interpreter& interp) override;
     void program_finished(Interpreter& interp) override;
     void error_reported(Interpreter& interp) override;
     void clear_variables(Variables& values) override;
@@ -451,6 +452,9 @@ private:
     void throw_if_ending() const;
     // pause_point's part for breakpoints, run to cursor and slow motion.
     void target_pause_point(Interpreter& interp);
+    // A running run reached a breakpoint's line: its options decide.
+    void at_breakpoint(Interpreter& interp, int line);
+    void act_on(Interpreter& interp, int line, PauseTargets::Verdict verdict, std::string text);
 
     // Asks the run to pause for `reason` at this pause point (as Stop).
     void pause_for(Interpreter& interp, PauseReason reason, std::string detail = {});

@@ -390,6 +390,12 @@ int History::read_adc(int adc_select) {
     return value;
 }
 
+// A quiet statement for the history as for any other: only the host's
+// targets look at it.
+bool History::stop_point(Interpreter& interp) {
+    return outer_hooks_.stop_point(interp);
+}
+
 void History::pause_point(Interpreter& interp) {
     if (!recording_) {
         outer_hooks_.pause_point(interp);

@@ -275,6 +275,7 @@ public:
     const char* request_line_input() override;
     int request_key_input() override;
     void pause_point(Interpreter& interp) override;
+    bool stop_point(Interpreter& interp) override;
     void program_finished(Interpreter& interp) override;
     void error_reported(Interpreter& interp) override;
     void clear_variables(Variables& values) override;

@@ -146,35 +146,28 @@ void PauseTargets::run_started() {
     pass_data_generation_ = 0;
 }
 
-PauseTargets::Verdict PauseTargets::check_breakpoint(int line, const Variables& variables,
-                                                     std::string& text) {
-    if (!special_[line].load()) return Verdict::Pause;
-    if (options_generation_.load() != pass_generation_) {
-        std::lock_guard lock(options_mutex_);
-        compiled_.clear();
-        for (const auto& [at, options] : options_) {
-            if (static_cast<std::size_t>(at) >= compiled_.size()) compiled_.resize(at + 1);
-            auto c = std::make_unique<Compiled>();
-            c->has_condition = !options.condition.empty();
-            if (c->has_condition) c->condition = WatchExpression(options.condition);
-            c->hit_count = options.hit_count;
-            c->has_log = !options.log_message.empty();
-            if (c->has_log) c->log = LogMessage(options.log_message);
-            compiled_[at] = std::move(c);
-        }
-        pass_generation_ = options_generation_.load();
+void PauseTargets::compile_options() {
+    std::lock_guard lock(options_mutex_);
+    compiled_.clear();
+    for (const auto& [at, options] : options_) {
+        if (static_cast<std::size_t>(at) >= compiled_.size()) compiled_.resize(at + 1);
+        auto c = std::make_unique<Compiled>();
+        c->has_condition = !options.condition.empty();
+        if (c->has_condition) c->condition = WatchExpression(options.condition);
+        c->hit_count = options.hit_count;
+        c->has_log = !options.log_message.empty();
+        if (c->has_log) c->log = LogMessage(options.log_message);
+        compiled_[at] = std::move(c);
     }
-    if (static_cast<std::size_t>(line) >= compiled_.size() || !compiled_[line])
-        return Verdict::Pause;
-    const Compiled& c = *compiled_[line];
-    if (c.has_condition) {
-        std::int16_t holds = 0;
-        if (!c.condition.compute(variables, holds)) {
-            text = error_messages[ERR_DIVISION_BY_ZERO]; // the one error left once compiled
-            if (!c.condition.ok()) text = c.condition.error();
-            return Verdict::ConditionError;
-        }
-        if (holds == 0) return Verdict::Go;
+    pass_generation_ = options_generation_.load();
+}
+
+PauseTargets::Verdict PauseTargets::check_rest(int line, const Compiled& c, bool computed,
+                                               const Variables& variables, std::string& text) {
+    if (!computed) {
+        text = error_messages[ERR_DIVISION_BY_ZERO]; // the one error left once compiled
+        if (!c.condition.ok()) text = c.condition.error();
+        return Verdict::ConditionError;
     }
     if (c.hit_count > 0 && ++hits_[line] < c.hit_count) return Verdict::Go;
     if (c.has_log) {
@@ -226,20 +219,60 @@ void PauseTargets::run_to(int line) {
     rearm();
 }
 
+bool PauseTargets::take_run_to(int line) {
+    int expected = line;
+    if (!run_to_.compare_exchange_strong(expected, -1)) return false;
+    rearm();
+    return true;
+}
+
 void PauseTargets::animate(bool on) {
     animate_.store(on);
     rearm();
 }
 
 void PauseTargets::rearm() {
+    generation_.fetch_add(1);
     armed_.store(breakpoints_.load() > 0 || run_to_.load() >= 0 || animate_.load() ||
                  data_count_.load() > 0 || depth_.load() >= 0);
     if (change_notice_) change_notice_();
 }
 
-int PauseTargets::line_at(std::size_t offset) const {
-    if (line_of_.empty()) return 0;
-    return line_of_[offset < line_of_.size() ? offset : line_of_.size() - 1];
+const std::uint8_t* PauseTargets::stops(const StopGuard*& guards) {
+    // The generations first: a change made while the table is built bumps
+    // them again, and the next call builds the table anew.
+    const unsigned generation = generation_.load();
+    if (options_generation_.load() != pass_generation_) {
+        compile_options();
+        stops_.clear();
+    }
+    if (stops_generation_ != generation || stops_.empty()) {
+        // Each line's byte: 0, 1 (the host looks) or a guard's.
+        std::vector<std::uint8_t> by_line(MAX_LINES, 0);
+        guards_.clear();
+        guards_.reserve(Interpreter::MAX_GUARDS);
+        for (int line = 0; line < MAX_LINES; ++line) {
+            if (!lines_[line].load(std::memory_order_relaxed)) continue;
+            by_line[line] = 1;
+            StopGuard guard;
+            if (static_cast<std::size_t>(line) < compiled_.size() && compiled_[line] &&
+                compiled_[line]->has_condition && compiled_[line]->condition.as_guard(guard) &&
+                guards_.size() < Interpreter::MAX_GUARDS) {
+                by_line[line] =
+                    static_cast<std::uint8_t>(Interpreter::FIRST_GUARD + guards_.size());
+                guards_.push_back(guard);
+            }
+        }
+        // A run to cursor pauses there whatever a breakpoint's condition says.
+        const int run_to = run_to_.load();
+        if (run_to >= 0 && run_to < MAX_LINES) by_line[run_to] = 1;
+        stops_.resize(Interpreter::MARKS_SIZE);
+        for (std::size_t offset = 0; offset < stops_.size(); ++offset)
+            stops_[offset] = by_line[line_at(offset)];
+        stops_generation_ = generation;
+    }
+    guards = guards_.data();
+    return stops_.data();
 }
 
 PauseTargets::Action PauseTargets::at(std::size_t offset, TRunState state) {

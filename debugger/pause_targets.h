@@ -106,13 +106,47 @@ public:
     // The run is over: run to cursor and animation end with it.
     void run_ended();
 
-    int line_at(std::size_t offset) const;
+    int line_at(std::size_t offset) const {
+        if (line_of_.empty()) return 0;
+        return line_of_[offset < line_of_.size() ? offset : line_of_.size() - 1];
+    }
+    // Whether `line` (a line_at result) has a breakpoint.
+    bool breakpoint_at(int line) const { return lines_[line].load(std::memory_order_relaxed); }
+    bool runs_to(int line) const { return run_to_.load(std::memory_order_relaxed) == line; }
+    // The run reached the run-to-cursor line on a breakpoint's line whose
+    // options let it go on: it pauses all the same, once.
+    bool take_run_to(int line);
+
+    // Armed only by breakpoints and a run-to-cursor line: a statement on
+    // another line needs no look at the targets.
+    bool lines_only() const {
+        return !animate_.load(std::memory_order_relaxed) &&
+               data_count_.load(std::memory_order_relaxed) == 0 &&
+               depth_.load(std::memory_order_relaxed) < 0;
+    }
+    // For Interpreter::watch_stops: a byte per cursor offset, not 0 where
+    // the offset's line has a breakpoint or is the run-to-cursor line, and
+    // `guards` for the breakpoints whose condition compares two operands.
+    // Brought up to date with the targets at each call; unchanged between
+    // calls, so the pass may read them while it runs quietly.
+    const std::uint8_t* stops(const StopGuard*& guards);
 
     // What a breakpoint with options does at this pass of its line.
     enum class Verdict { Go, Pause, Log, ConditionError };
     // Counts the pass, evaluates the condition and the message against
     // `variables`; `text` gets the message (Log) or the error (ConditionError).
-    Verdict check_breakpoint(int line, const Variables& variables, std::string& text);
+    Verdict check_breakpoint(int line, const Variables& variables, std::string& text) {
+        if (!special_[line].load(std::memory_order_acquire)) return Verdict::Pause;
+        if (options_generation_.load() != pass_generation_) compile_options();
+        if (static_cast<std::size_t>(line) >= compiled_.size() || !compiled_[line])
+            return Verdict::Pause;
+        const Compiled& c = *compiled_[line];
+        // Looked at first: the commonest pass is a condition that does not hold.
+        std::int16_t holds = 1;
+        const bool computed = !c.has_condition || c.condition.compute(variables, holds);
+        if (computed && holds == 0) return Verdict::Go;
+        return check_rest(line, c, computed, variables, text);
+    }
     // Whether a watched value differs from the one seen at the last call;
     // `what` names the first that does, with its old and new value.
     bool data_changed(const std::int16_t (&variables)[26], const BoardState& board,
@@ -122,6 +156,12 @@ public:
 
 private:
     void rearm();
+    struct Compiled;
+    // The options as the pass uses them, brought up to date.
+    void compile_options();
+    // check_breakpoint's part after the condition.
+    Verdict check_rest(int line, const Compiled& c, bool computed, const Variables& variables,
+                       std::string& text);
 
     // The options as the pass uses them: compiled once per change.
     struct Compiled {
@@ -147,6 +187,10 @@ private:
     std::atomic<int> depth_{-1};
 
     std::function<void()> change_notice_;
+    std::atomic<unsigned> generation_{1}; // bumped at every change of the targets
+    unsigned stops_generation_ = 0;       // pass side: the generation stops_ shows
+    std::vector<std::uint8_t> stops_;     // pass side
+    std::vector<StopGuard> guards_;       // pass side
     std::atomic<bool> armed_{false};
     std::atomic<int> breakpoints_{0}; // how many lines have one
     std::atomic<int> run_to_{-1};

@@ -146,6 +146,15 @@ WatchExpression::WatchExpression(std::string_view text) : text_(text) {
         error_ = text[end] == ')' ? error_messages[ERR_UNBALANCED_PARENTHESES]
                                   : error_messages[ERR_SYNTAX];
         program_.clear();
+        return;
+    }
+    const auto operand = [](const Step& s) { return s.op == Op::Number || s.op == Op::Variable; };
+    simple_relation_ = program_.size() == 3 && operand(program_[0]) && operand(program_[1]) &&
+                       program_[2].op == Op::Relation;
+    if (simple_relation_) {
+        left_ = program_[0];
+        right_ = program_[1];
+        relation_ = program_[2].symbol;
     }
 }
 
@@ -167,11 +176,25 @@ bool WatchExpression::compute(const std::int16_t (&variables)[26], std::int16_t&
     return run([&](int i) { return variables[i]; }, value);
 }
 
-bool WatchExpression::compute(const Variables& variables, std::int16_t& value) const {
+bool WatchExpression::as_guard(StopGuard& guard) const {
+    if (!simple_relation_) return false;
+    guard.left = left_.value;
+    guard.left_variable = left_.op == Op::Variable;
+    guard.right = right_.value;
+    guard.right_variable = right_.op == Op::Variable;
+    guard.relation = relation_;
+    return true;
+}
+
+bool WatchExpression::run_on(const Variables& variables, std::int16_t& value) const {
     return run([&](int i) { return variables.get(i); }, value);
 }
 
 template <class Read> bool WatchExpression::run(Read read, std::int16_t& value) const {
+    if (simple_relation_) {
+        value = simple(read);
+        return true;
+    }
     if (!ok()) return false;
     // The deepest nesting a watch holds is small; the stack grows if not.
     std::int16_t fixed[32];

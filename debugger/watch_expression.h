@@ -34,6 +34,8 @@ public:
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
     const std::string& text() const { return text_; }
+    // A comparison of two operands (`I=7`, `A>B`): `guard` gets it.
+    bool as_guard(StopGuard& guard) const;
 
     // The value against the 26 variables A..Z. Evaluating can still fail
     // (a division by zero).
@@ -42,7 +44,13 @@ public:
     // every statement: false when it cannot be evaluated.
     bool compute(const std::int16_t (&variables)[26], std::int16_t& value) const;
     // The same straight from a run's variables.
-    bool compute(const Variables& variables, std::int16_t& value) const;
+    bool compute(const Variables& variables, std::int16_t& value) const {
+        if (simple_relation_) {
+            value = simple([&](int i) { return variables.get(i); });
+            return true;
+        }
+        return run_on(variables, value);
+    }
 
 private:
     enum class Op : std::uint8_t { Number, Variable, Negate, Binary, Relation };
@@ -53,10 +61,23 @@ private:
     };
     friend class ExpressionParser;
     template <class Read> bool run(Read read, std::int16_t& value) const;
+    bool run_on(const Variables& variables, std::int16_t& value) const;
 
     std::string text_;
     std::string error_;
     std::vector<Step> program_;
+    // The commonest condition, two operands and a relation (`I=7`, `A>B`),
+    // compares without the postfix program's loop.
+    bool simple_relation_ = false;
+    Step left_{}, right_{};
+    char relation_ = 0;
+    template <class Read> std::int16_t simple(Read read) const {
+        const auto operand = [&](const Step& s) {
+            return s.op == Op::Variable ? read(s.value) : s.value;
+        };
+        const std::int16_t l = operand(left_), r = operand(right_);
+        return (relation_ == '<' ? l < r : relation_ == '>' ? l > r : l == r) ? 1 : 0;
+    }
 };
 
 // A log message: the items of a PRINT list, quoted texts and expressions,

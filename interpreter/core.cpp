@@ -157,6 +157,7 @@ void Interpreter::run_program() {
         quiet_pause_points = 0;
         quiet_granted_ = 0;
         statement_base_ = 0;
+        statement_stops_ = nullptr;
         scan_labels();
         for_top = 0;
         gosub_top = 0;
@@ -335,13 +336,27 @@ void Interpreter::execute_statement() {
 }
 
 void Interpreter::statement_loop() {
-    if (statement_marks_ != nullptr)
-        statement_loop_with<true>();
-    else
-        statement_loop_with<false>();
+    for (;;) {
+        bool handed_over;
+        switch (loop_kind()) {
+        case kind_of<false, false>():
+            handed_over = statement_loop_with<false, false>();
+            break;
+        case kind_of<true, false>():
+            handed_over = statement_loop_with<true, false>();
+            break;
+        case kind_of<false, true>():
+            handed_over = statement_loop_with<false, true>();
+            break;
+        default:
+            handed_over = statement_loop_with<true, true>();
+            break;
+        }
+        if (!handed_over) return;
+    }
 }
 
-template <bool Marking> void Interpreter::statement_loop_with() {
+template <bool Marking, bool Stopping> bool Interpreter::statement_loop_with() {
     for (;;) {
         // A line end or a label between statements does nothing but move the
         // cursor: step over it here without filling the current token (the
@@ -362,7 +377,7 @@ template <bool Marking> void Interpreter::statement_loop_with() {
         }
         get_token();
         if (token_type == VARIABLE) {
-            pass_pause_point<Marking>();
+            if (pass_pause_point<Marking, Stopping>()) return true;
             // A word that is no keyword names the variable of its first letter.
             stmt_assign(chars::variable_index(token[0]));
         } else if (tok == STOP) {
@@ -375,12 +390,13 @@ template <bool Marking> void Interpreter::statement_loop_with() {
             if constexpr (Marking) statement_marks_[prog - program_text] = 1;
             ++statement_base_;
             call_pause_point();
+            after_host<Marking, Stopping>();
             find_eol();
         } else {
-            if (token_type == COMMAND) pass_pause_point<Marking>();
+            if (token_type == COMMAND && pass_pause_point<Marking, Stopping>()) return true;
             execute_command();
         }
-        if (tok == FINISHED) return;
+        if (tok == FINISHED) return false;
     }
 }
 

@@ -20,6 +20,21 @@ struct Variables {
     void set(int i, std::int16_t x) { v[i].store(x, std::memory_order_relaxed); }
 };
 
+// A comparison of two operands, each a variable or a number: what a host
+// lets the interpreter check by itself before calling it at a stop
+// (Interpreter::watch_stops), so that a stop whose condition does not hold
+// costs no call.
+struct StopGuard {
+    std::int16_t left = 0, right = 0; // the numbers, or the variables' indexes
+    bool left_variable = false, right_variable = false;
+    char relation = '='; // '=', '<' or '>'
+    bool holds(const Variables& values) const {
+        const std::int16_t l = left_variable ? values.get(left) : left;
+        const std::int16_t r = right_variable ? values.get(right) : right;
+        return relation == '<' ? l < r : relation == '>' ? l > r : l == r;
+    }
+};
+
 // Thrown by a host operation (or by the interpreter itself) to end the run;
 // only `Interpreter::run_program` catches it. Nothing of the interpreter runs
 // after it is thrown.
@@ -69,6 +84,11 @@ public:
     // reads `interp.current_line()` (0-based line of the statement about to
     // run), `interp.variables` and `interp.RunState`.
     virtual void pause_point(Interpreter& interp) = 0;
+
+    // Passed instead, during a quiet stretch, by a statement on one of the
+    // host's stops (Interpreter::watch_stops). Returns false to let the
+    // statement pass quietly, true to pass pause_point after all.
+    virtual bool stop_point(Interpreter&) { return true; }
 
     // The program reached END or the end of its text. The host announces the
     // end and shows the final variables; the interpreter then ends the run.

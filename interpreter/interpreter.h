@@ -232,6 +232,21 @@ public:
     // statements ran, for a history's line summaries, at the cost of a store.
     static constexpr std::size_t MARKS_SIZE = PROG_SIZE + 5 + 8;
     void mark_statements(std::uint8_t* marks) { statement_marks_ = marks; }
+    // Set by a host from within pause_point: during a quiet stretch, a
+    // statement whose stops[cursor()] is not 0 calls the host's stop_point (an
+    // array of MARKS_SIZE bytes the host keeps unchanged while the pass
+    // uses it; null: none). A host whose pauses hang on a few places (the
+    // lines of its breakpoints) lets the others pass quietly. The statement
+    // loop is built once with the look-up and once without, so that a run
+    // without stops pays nothing for it. Every run starts without.
+    // A stop's byte from FIRST_GUARD on names guards[byte - FIRST_GUARD]:
+    // the host is called only when that guard holds.
+    static constexpr int FIRST_GUARD = 2;
+    static constexpr int MAX_GUARDS = 256 - FIRST_GUARD;
+    void watch_stops(const std::uint8_t* stops, const StopGuard* guards = nullptr) {
+        statement_stops_ = stops;
+        stop_guards_ = guards;
+    }
     // Any thread: the quiet stretch ends, so the next pause point calls the
     // host again (the host's pause targets changed while a run goes on).
     void end_quiet_pause_points() { quiet_ended.store(true, std::memory_order_release); }
@@ -330,13 +345,36 @@ private:
     }
 
     // Statement loop and handlers.
-    // Marking: a history asked for statement marks (mark_statements); the
-    // statement loop is built twice, so that a run without them pays nothing.
-    template <bool Marking> void pass_pause_point() {
+    // Marking: a history asked for statement marks (mark_statements);
+    // Stopping: a host asked for stops (watch_stops). The statement loop is
+    // built for each pair, so that a run pays only for what it asked for.
+    // Returns true when the host changed what it asks for: the statement's
+    // first token is put back and the loop hands over to the one built for
+    // the new pair (statement_loop), which passes this pause point again.
+    template <bool Marking, bool Stopping> bool pass_pause_point() {
         if constexpr (Marking) statement_marks_[prog - program_text] = 1;
-        if (quiet_pause_points > 0 && run_word() == RUNNING_AND_QUIET) {
+        if (quiet_pause_points > 0 && run_word() == RUNNING_AND_QUIET &&
+            (!Stopping || quiet_stop())) {
             --quiet_pause_points;
-            return;
+            return false;
+        }
+        return loud_pause_point<Marking, Stopping>();
+    }
+    // Whether the statement passes quietly: not at a stop, or at one whose
+    // guard does not hold or whose host lets it go on.
+    bool quiet_stop() {
+        const std::uint8_t stop = statement_stops_[prog - program_text];
+        return stop == 0 || quiet_at_stop(stop);
+    }
+    [[gnu::noinline]] bool quiet_at_stop(std::uint8_t stop) {
+        if (stop >= FIRST_GUARD && !stop_guards_[stop - FIRST_GUARD].holds(variables)) return true;
+        return !hooks_.stop_point(*this);
+    }
+    // pass_pause_point's part that calls the host.
+    template <bool Marking, bool Stopping> bool loud_pause_point() {
+        if (loop_kind() != kind_of<Marking, Stopping>()) {
+            putback();
+            return true;
         }
         if (quiet_pause_points > 0) {
             // The stretch ends here. The flag is cleared before the host
@@ -346,6 +384,20 @@ private:
         }
         ++statement_base_;
         call_pause_point();
+        after_host<Marking, Stopping>();
+        return false;
+    }
+    // Which statement loop the run needs now.
+    template <bool Marking, bool Stopping> static constexpr int kind_of() {
+        return (Marking ? 1 : 0) | (Stopping ? 2 : 0);
+    }
+    int loop_kind() const {
+        return (statement_marks_ != nullptr ? 1 : 0) | (statement_stops_ != nullptr ? 2 : 0);
+    }
+    // The host asked for another loop: no quiet pause point in this one, so
+    // the next statement reaches the hand-over.
+    template <bool Marking, bool Stopping> void after_host() {
+        if (loop_kind() != kind_of<Marking, Stopping>()) allow_quiet_pause_points(0);
     }
     // RunState and quiet_ended read together: RUNNING_AND_QUIET while the
     // run goes on freely and nothing asked to end the quiet stretch.
@@ -361,7 +413,9 @@ private:
         at_pause_point_ = false;
     }
     void statement_loop();
-    template <bool Marking> void statement_loop_with();
+    // Returns false at the program's end, true to hand over to the loop
+    // the run now needs.
+    template <bool Marking, bool Stopping> bool statement_loop_with();
     // Runs the statement whose first token has been read and whose pause
     // point has been passed.
     [[gnu::always_inline]] inline void execute_statement();
@@ -452,8 +506,10 @@ private:
     // the quiet pause points need no counter of their own.
     std::int64_t statement_base_ = 0;
     std::int64_t quiet_granted_ = 0;
-    std::uint8_t* statement_marks_ = nullptr; // see mark_statements
-    bool at_pause_point_ = false;             // inside the host's pause_point
+    std::uint8_t* statement_marks_ = nullptr;       // see mark_statements
+    const std::uint8_t* statement_stops_ = nullptr; // see watch_stops
+    const StopGuard* stop_guards_ = nullptr;
+    bool at_pause_point_ = false; // inside the host's pause_point
     bool resumable_ = false;
     std::atomic<bool> in_pass_{false};
     std::uint64_t program_id_ = 0;

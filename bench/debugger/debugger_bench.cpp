@@ -3,6 +3,8 @@
 //   debugger_bench             both measurements
 //   debugger_bench conditions  the breakpoint conditions only
 //   debugger_bench origin      the search for a write only
+//   debugger_bench once WORKLOAD none|armed|condition
+//                              one run of part 1, for a profiler
 //
 // 1. Breakpoint conditions: each workload (primes, loops, gosub) run through
 //    the core, with its passes on a thread of their own as in the workbench,
@@ -63,6 +65,12 @@ double median(std::vector<double> v) {
 
 enum class Mode { None, Armed, Condition };
 
+struct Workload {
+    const char* name;
+    int busy_line; // 0-based: the line that runs most often
+};
+constexpr Workload WORKLOADS[] = {{"primes", 12}, {"loops", 9}, {"gosub", 13}};
+
 double timed_run(const std::string& text, Mode mode, int busy_line) {
     auto c = std::make_unique<Core>();
     c->core.set_recording(false); // the condition's cost, not the history's
@@ -88,11 +96,7 @@ void conditions() {
     std::printf("1. A breakpoint condition that never holds (CPU seconds, median of 7 rounds)\n");
     std::printf("   %-8s %9s %9s %9s %14s %14s\n", "workload", "none", "armed", "condition",
                 "cond/none", "cond/armed");
-    struct W {
-        const char* name;
-        int busy_line; // 0-based
-    };
-    for (const W w : {W{"primes", 12}, W{"loops", 9}, W{"gosub", 13}}) {
+    for (const Workload& w : WORKLOADS) {
         const std::string text = workload(w.name);
         std::vector<double> t[3], over_none, over_armed;
         for (int round = 0; round < 7; ++round) {
@@ -151,6 +155,19 @@ void origin(const char* body) {
 
 int main(int argc, char** argv) {
     const std::string part = argc > 1 ? argv[1] : "";
+    if (part == "once" && argc == 4) {
+        const std::string name = argv[2], mode = argv[3];
+        const Mode m = mode == "armed"       ? Mode::Armed
+                       : mode == "condition" ? Mode::Condition
+                                             : Mode::None;
+        for (const Workload& w : WORKLOADS)
+            if (name == w.name) {
+                std::printf("%.3f s\n", timed_run(workload(name), m, w.busy_line));
+                return 0;
+            }
+        std::fprintf(stderr, "debugger_bench: no workload %s\n", name.c_str());
+        return 2;
+    }
     if (part.empty() || part == "conditions") conditions();
     if (part.empty() || part == "origin") {
         origin("B=I");

@@ -302,6 +302,51 @@ TEST(DebuggerBreakpoints, ConditionAndHitCountInAForLoop) {
     }
 }
 
+// Breakpoints set, changed and cleared while the run goes on, on a program
+// that never ends: each change is seen at once, with or without the
+// history's statement marks.
+TEST(DebuggerBreakpoints, FollowChangesWhileTheRunGoesOn) {
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording);
+        Core c;
+        c.core.set_recording(recording);
+        c.load(program({"10 K=K+1", "A=K%50", "B=A*2", "GOTO 10"}));
+        const auto wait_for_k = [&](int k) {
+            while (c.var('K') < k && c.var('K') >= 0) std::this_thread::yield();
+        };
+        c.core.run();
+        wait_for_k(100);
+        // A condition comparing a variable with a number, then two variables.
+        c.core.targets().set_breakpoint_options(2, {"A=7", 0, ""});
+        ASSERT_TRUE(c.wait_paused());
+        EXPECT_EQ(c.core.pause_info().reason, PauseReason::Breakpoint);
+        EXPECT_EQ(c.line(), 2);
+        EXPECT_EQ(c.var('A'), 7);
+        c.core.targets().set_breakpoint_options(2, {"B<A", 0, ""});
+        c.core.targets().set_breakpoint(1, true);
+        c.core.targets().set_breakpoint_options(1, {"K>K", 0, ""}); // never holds
+        c.core.run();
+        ASSERT_TRUE(c.wait_paused());
+        EXPECT_EQ(c.line(), 2);
+        EXPECT_EQ(c.var('A'), 1); // B, still 2 * the last pass's A, is below A only at A=1
+        // A run to cursor stops on its line whatever a condition there says.
+        c.core.targets().run_to(1);
+        c.core.run();
+        ASSERT_TRUE(c.wait_paused());
+        EXPECT_EQ(c.core.pause_info().reason, PauseReason::RunToCursor);
+        EXPECT_EQ(c.line(), 1);
+        // Without breakpoints the run goes on freely until Stop.
+        c.core.targets().clear_breakpoints();
+        const int k = c.var('K');
+        c.core.run();
+        wait_for_k(k + 1000);
+        c.core.stop();
+        ASSERT_TRUE(c.wait_paused());
+        EXPECT_EQ(c.core.pause_info().reason, PauseReason::Stop);
+        c.core.close();
+    }
+}
+
 TEST(DebuggerBreakpoints, AConditionThatFailsPausesWithItsError) {
     struct Case {
         const char* condition;
@@ -427,6 +472,11 @@ TEST(DebuggerWatches, EvaluateDialectExpressionsWithoutTouchingTheRun) {
         {"32767+1", true, -32768, ""},
         {"A>B", true, 0, ""},
         {"I=6", true, 1, ""},
+        {"B<A", true, 0, ""},
+        {"A<4", true, 1, ""},
+        {"5>I", true, 0, ""},
+        {"6=I", true, 1, ""},
+        {"A=B-1", true, 1, ""},
         {"7&3|8", true, 11, ""},
         {"A/(B-4)", false, 0, "Division by zero"},
         {"A+", false, 0, "No expression present"},
