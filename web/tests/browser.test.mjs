@@ -130,6 +130,35 @@ describe('the workbench page', () => {
     assert.deepEqual(page.problems, []);
   });
 
+  test('the page is interactive before its worker and its highlighter: a Run pressed then is carried out', async () => {
+    // The worker's script and the highlighter's module are held back until
+    // the program is typed and Run pressed.
+    const context = await browser.newContext({ viewport: { width: 1020, height: 800 } });
+    await context.addInitScript(() => localStorage.setItem('orvale-simulator.visited', '1'));
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    const asked = [];
+    await context.route(/\/(worker|tools)\.js$/, async (route) => {
+      asked.push(new URL(route.request().url()).pathname);
+      await held;
+      await route.continue();
+    });
+    const page = await openPage(context);
+    await typeProgram(page, ['FOR I = 1 TO 2', 'PRINT "early";I', 'NEXT']);
+    await page.click('#b-run');
+    assert.equal(await consoleText(page), '');
+    assert.equal(await page.locator('#editor [class^="ob-a"]').count(), 0);
+    assert.deepEqual(asked.sort(), ['/tools.js', '/worker.js']);
+    release();
+    await waitConsole(page, 'early1\nearly2\n');
+    assert.match(await consoleText(page), /Output console\n\nearly1\nearly2\n$/);
+    await waitState(page, 'Reset');
+    // The scanner has joined the editor: the keywords are coloured.
+    await page.waitForSelector('#editor [class^="ob-a"]', WAIT);
+    assert.equal(await page.textContent('.cm-content'), 'FOR I = 1 TO 2PRINT "early";INEXT');
+    assert.deepEqual(page.problems, []);
+  });
+
   test('the console wraps at 48 characters and an error shows in the status line', async () => {
     const page = await openPage();
     await typeProgram(page, [`PRINT "${'x'.repeat(60)}"`, 'GOTO 5']);
