@@ -487,6 +487,38 @@ describe('nothing lost, links with limits, a first visit', () => {
     assert.deepEqual([...a.problems, ...b.problems], []);
   });
 
+  test('a duplicated tab goes on under a key of its own with the same text', async () => {
+    const tabKey = (page) => page.evaluate(() => sessionStorage.getItem('orvale-simulator.tab'));
+    const a = await openPage();
+    await typeProgram(a, ['PRINT "before"']);
+    await waitKept(a, 'before');
+    const key = await tabKey(a);
+    // The browser's Duplicate: a new tab with a copy of the session storage.
+    const b = await a.context().newPage();
+    b.problems = [];
+    b.on('pageerror', (e) => b.problems.push(e.message));
+    await b.addInitScript((k) => {
+      if (sessionStorage.getItem('orvale-simulator.tab') === null) sessionStorage.setItem('orvale-simulator.tab', k);
+    }, key);
+    await b.goto(base);
+    await b.waitForSelector('body[data-ready="1"]', WAIT);
+    await b.waitForFunction((k) => sessionStorage.getItem('orvale-simulator.tab') !== k, key, WAIT);
+    assert.equal(await editorText(b), 'PRINT "before"');
+    await typeProgram(a, ['PRINT "original"']);
+    await typeProgram(b, ['PRINT "copy"']);
+    await waitKept(a, 'original');
+    await waitKept(b, 'copy');
+    for (const [page, text] of [[a, 'PRINT "original"'], [b, 'PRINT "copy"']]) {
+      const before = await tabKey(page);
+      await page.reload();
+      await page.waitForSelector('body[data-ready="1"]', WAIT);
+      assert.equal(await editorText(page), text);
+      assert.equal(await tabKey(page), before); // a reload is no duplicate
+    }
+    assert.equal(await tabKey(a), key);
+    assert.deepEqual([...a.problems, ...b.problems], []);
+  });
+
   test('Open and New ask about changed text, Save focused, Cancel keeps it', async () => {
     const page = await openPage();
     await typeProgram(page, ['PRINT "changed"']);
