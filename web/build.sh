@@ -74,7 +74,7 @@ if want page; then
 build "interpreter (page worker)" "$tmp/interpreter.mjs" $INTERPRETER_SOURCES $PAGE_HOST_SOURCES \
     $ASYNC -sSINGLE_FILE=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=1073741824 \
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web,worker -sEXPORT_NAME=createInterpreter \
-    -sEXPORTED_RUNTIME_METHODS=ccall,HEAPU8,HEAP32,HEAPF64,stackSave,stackRestore -sINCOMING_MODULE_JS_API=host,print,printErr
+    -sEXPORTED_RUNTIME_METHODS=ccall,HEAPU8,HEAP32,HEAPF64,stackSave,stackRestore -sINCOMING_MODULE_JS_API=host,print,printErr,wasmBinary
 
 build "scanner (page)" "$tmp/tools.mjs" $SCANNER_SOURCES $TOOLS_SOURCES \
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web -sEXPORT_NAME=createTools \

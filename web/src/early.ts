@@ -1,9 +1,10 @@
 // What the page starts before its own script has arrived. The page is sent
 // as one response (build.sh puts the style sheet and the main script into
 // index.html), and a small script at the top of it calls early(): the
-// worker's script then downloads while the rest of the page still does,
-// instead of after it. main.ts takes the same worker with early(), which
-// starts it itself when the page was opened without that script.
+// worker's script and its WebAssembly then download while the rest of the
+// page still does, instead of one after the other behind it. main.ts takes
+// the same worker with early(), which starts it itself when the page was
+// opened without that script.
 export type Early = { worker: Worker };
 
 declare global {
@@ -15,7 +16,16 @@ declare global {
 const address = (file: string) => new URL(file, document.baseURI).href;
 
 export function early(): Early {
-  window.orvaleEarly ??= { worker: new Worker(address('worker.js'), { type: 'module' }) };
+  if (!window.orvaleEarly) {
+    const worker = new Worker(address('worker.js'), { type: 'module' });
+    window.orvaleEarly = { worker };
+    // The interpreter's WebAssembly goes to the worker as it arrives (the
+    // worker waits for it; without it, it fetches the file itself).
+    fetch(address('interpreter.wasm'))
+      .then((r) => (r.ok ? r.arrayBuffer() : null))
+      .catch(() => null)
+      .then((binary) => worker.postMessage({ type: 'wasm', binary }, binary ? [binary] : []));
+  }
   return window.orvaleEarly;
 }
 

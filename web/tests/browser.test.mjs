@@ -159,6 +159,19 @@ describe('the workbench page', () => {
     assert.deepEqual(page.problems, []);
   });
 
+  test('when the page cannot hand the worker its WebAssembly, the worker fetches it itself', async () => {
+    const context = await browser.newContext({ viewport: { width: 1020, height: 800 } });
+    await context.addInitScript(() => localStorage.setItem('orvale-simulator.visited', '1'));
+    let refused = 0;
+    await context.route(/\/interpreter\.wasm$/, (route) => (refused++ === 0 ? route.abort() : route.continue()));
+    const page = await openPage(context);
+    await typeProgram(page, ['PRINT "fetched"']);
+    await page.keyboard.press('F9');
+    await waitConsole(page, 'fetched');
+    assert.equal(refused, 2);
+    assert.deepEqual(page.problems, []);
+  });
+
   test('the console wraps at 48 characters and an error shows in the status line', async () => {
     const page = await openPage();
     await typeProgram(page, [`PRINT "${'x'.repeat(60)}"`, 'GOTO 5']);
