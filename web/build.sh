@@ -103,7 +103,8 @@ if want page; then
 #               imports, CodeMirror included) put in it (assemble.mjs);
 #   worker.js, interpreter.wasm   the worker and its WebAssembly;
 #   tools.js    the highlighter's scanner and the grid's conversion
-#               (WebAssembly inside), which join the editor when they arrive.
+#               (WebAssembly inside): fetched at once, run once the page is
+#               interactive.
 # A new feature module imported by main.ts goes into the first response as
 # it is. One that the first interaction does not need, and that shares no
 # module with main.ts (a second copy of CodeMirror would not work with the

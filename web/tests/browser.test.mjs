@@ -859,6 +859,8 @@ describe('any screen, any user, offline', () => {
     assert.equal(await page.textContent('.cm-content'), 'PRINT "offline"');
     await page.keyboard.press('F9');
     await waitConsole(page, 'offline');
+    // The highlighter, which comes after the page, is kept too.
+    await page.waitForSelector('#editor [class^="ob-a"]', WAIT);
     assert.deepEqual(page.problems, []);
   });
 });
