@@ -69,10 +69,12 @@ build() { # NAME OUTPUT SOURCES-AND-FLAGS...
 }
 
 if want page; then
+# Its WebAssembly is a file of its own (interpreter.wasm): as text inside the
+# script it would be a third larger, compressed.
 build "interpreter (page worker)" "$tmp/interpreter.mjs" $INTERPRETER_SOURCES $PAGE_HOST_SOURCES \
-    $ASYNC -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=1073741824 \
+    $ASYNC -sSINGLE_FILE=0 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=1073741824 \
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web,worker -sEXPORT_NAME=createInterpreter \
-    -sEXPORTED_RUNTIME_METHODS=ccall,HEAPU8,HEAP32,HEAPF64,stackSave,stackRestore -sINCOMING_MODULE_JS_API=host,print,printErr
+    -sEXPORTED_RUNTIME_METHODS=ccall,HEAPU8,HEAP32,HEAPF64,stackSave,stackRestore -sINCOMING_MODULE_JS_API=host,print,printErr,wasmBinary
 
 build "scanner (page)" "$tmp/tools.mjs" $SCANNER_SOURCES $TOOLS_SOURCES \
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web -sEXPORT_NAME=createTools \
@@ -93,13 +95,42 @@ build "in-process benchmark (node)" "$tmp/bench.cjs" $INTERPRETER_SOURCES $BENCH
 
 fi
 if want page; then
+# The page is split by when it is needed, so that it becomes interactive
+# after one round trip:
+#   index.html  the page with its style sheet (web/style.css and the
+#               highlighter's colours), head.js (early.ts: starts the two
+#               downloads below at once) and main.js (main.ts and all it
+#               imports, CodeMirror included) put in it (assemble.mjs);
+#   worker.js, interpreter.wasm   the worker and its WebAssembly;
+#   tools.js    the highlighter's scanner and the grid's conversion
+#               (WebAssembly inside): fetched at once, run once the page is
+#               interactive.
+# A new feature module imported by main.ts goes into the first response as
+# it is. One that the first interaction does not need, and that shares no
+# module with main.ts (a second copy of CodeMirror would not work with the
+# first), can be its own file: build it here with its own esbuild line and
+# load it with import() of its address, as early.ts loads tools.js; sw.js
+# then keeps it with the rest (assemble.mjs lists every file of the page).
 echo "esbuild: page"
 ESBUILD_ALIAS="--alias:orvale-interpreter=$tmp/interpreter.mjs --alias:orvale-tools=$tmp/tools.mjs --loader:.bas=text"
 ESBUILD=web/node_modules/.bin/esbuild
-$ESBUILD web/src/main.ts --bundle --format=esm --minify --target=es2020 --outfile="$out/main.js" \
+# Only the files made below: none of an earlier split is left to be served.
+rm -f "$out"/*
+cp "$tmp/interpreter.wasm" "$out/"
+cp "$tmp/tools.mjs" "$out/tools.js"
+# head.js is a classic script (it runs while the page still arrives): its
+# names stay inside a function.
+$ESBUILD web/src/head.ts --bundle --format=iife --minify --target=es2020 --outfile="$tmp/head.js" \
+    --log-level=warning $ESBUILD_ALIAS
+$ESBUILD web/src/main.ts --bundle --format=esm --minify --target=es2020 --outfile="$tmp/main.js" \
     --log-level=warning $ESBUILD_ALIAS
 $ESBUILD web/src/worker.ts --bundle --format=esm --minify --target=es2020 --outfile="$out/worker.js" \
     --log-level=warning $ESBUILD_ALIAS
-cp web/index.html web/style.css web/sw.js "$out/"
+# The highlighter's colours are the scanner's, read once here under node.
+$ESBUILD web/src/pageTheme.ts --bundle --format=esm --platform=node --outfile="$tmp/theme.mjs" \
+    --log-level=warning $ESBUILD_ALIAS
+node "$tmp/theme.mjs" >"$tmp/theme.css"
+cp web/style.css "$tmp/"
+node web/assemble.mjs "$tmp" "$out"
 echo "page: $out"
 fi

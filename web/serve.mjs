@@ -21,8 +21,9 @@ const TYPES = {
   '.css': 'text/css; charset=utf-8',
   '.png': 'image/png',
   '.bas': 'application/octet-stream',
+  '.wasm': 'application/wasm',
 };
-const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.css', '.bas']);
+const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.css', '.bas', '.wasm']);
 
 // The encoding to send a file in: brotli or gzip when the client takes it.
 function encodingFor(req, file) {

@@ -3,7 +3,8 @@
 // (so a rebuilt page is seen at once) and the copy kept is renewed from the
 // answer; without a network the kept copy answers.
 const CACHE = 'orvale-simulator-page';
-const FILES = ['./', 'index.html', 'main.js', 'worker.js', 'style.css'];
+// Every file of the built page: web/assemble.mjs writes the list.
+const FILES = ['./', 'index.html'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(

@@ -13,7 +13,7 @@
 // compressed, interactive within 1.5 s); with --readme it writes the same
 // figures into FILE between the lines <!-- page-figures --> and
 // <!-- /page-figures -->. Exits 1 when a target is missed.
-import { readFileSync, statSync, writeFileSync } from 'node:fs';
+import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -28,7 +28,8 @@ const RUNS = Number(process.env.RUNS ?? 5);
 // CPU_RATE=1 and NETWORK=0 take the throttling away, to see what each costs.
 const CPU_RATE = Number(process.env.CPU_RATE ?? 4);
 const NETWORK = process.env.NETWORK !== '0';
-const FILES = ['index.html', 'style.css', 'main.js', 'worker.js', 'sw.js'];
+// Every file of the built page.
+const FILES = readdirSync(WEB_DIR).filter((name) => !name.startsWith('.')).sort();
 const WEIGHT_KB = 200;
 const INTERACTIVE_MS = 1500;
 const FAST_3G = { offline: false, latency: 562.5, downloadThroughput: (1.6 * 1000 * 1000 / 8) * 0.9,

@@ -23,8 +23,11 @@ function css(rgb: number): string {
   return '#' + rgb.toString(16).padStart(6, '0');
 }
 
-// The editor's colours and one class per attribute, from the C++ side.
-export function highlighterTheme(tools: Tools): { editorText: string; editorBackground: string; rules: string } {
+// The editor's colours and one class per attribute, from the C++ side, as
+// CSS. They never change while the page runs: build.sh writes them into the
+// page's style sheet, so the editor has its colours from the first paint on,
+// before the scanner's WebAssembly has arrived.
+export function highlighterCss(tools: Tools): string {
   const table = tools._tools_attributes() >> 2;
   let rules = '';
   for (let i = 0; i < tools._tools_attribute_count(); ++i) {
@@ -38,7 +41,12 @@ export function highlighterTheme(tools: Tools): { editorText: string; editorBack
     if (style & FS_ITALIC) rules += 'font-style:italic;';
     rules += '}\n';
   }
-  return { editorText: css(tools._tools_editor_text()), editorBackground: css(tools._tools_editor_background()), rules };
+  const text = css(tools._tools_editor_text());
+  return (
+    rules +
+    `#editor .cm-editor{color:${text};background:${css(tools._tools_editor_background())};}\n` +
+    `#editor .cm-cursor{border-left-color:${text};}\n`
+  );
 }
 
 export function basicHighlighter(tools: Tools) {

@@ -3,11 +3,11 @@
 // and the run states live in the worker (worker.ts); this thread shows what
 // it reports and sends it the commands.
 import { defaultKeymap, history as editHistory, historyKeymap } from '@codemirror/commands';
-import { EditorState, RangeSet, StateEffect, StateField } from '@codemirror/state';
+import { Compartment, EditorState, RangeSet, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, type DecorationSet, EditorView, GutterMarker, drawSelection, gutter, keymap, lineNumbers } from '@codemirror/view';
-import createTools from 'orvale-tools';
 import { ConsoleView } from './console';
-import { basicHighlighter, highlighterTheme, type Tools } from './highlight';
+import { early, loadTools } from './early';
+import { basicHighlighter, type Tools } from './highlight';
 import { RS, RUN_STATE_TEXT, type FromWorker, type Snapshot, type ToWorker } from './protocol';
 import { EXAMPLES, FIRST_EXAMPLE } from './examples';
 import { ProgramStore } from './programStore';
@@ -56,7 +56,9 @@ function messageBox(text: string, buttons: string[], field?: string, preferred?:
 }
 
 // --- the worker ------------------------------------------------------------
-const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+// Started at the top of the page (early.ts); messages sent before it is
+// ready wait in the worker until it is.
+const worker = early().worker;
 // The messages the worker carries out one after the other as commands.
 const COMMANDS = new Set(['run', 'step', 'stop', 'reset', 'edit', 'load', 'finished', 'runTo', 'animate',
   'breakpoints', 'stepBack', 'reverseContinue', 'seek']);
@@ -242,7 +244,7 @@ function frame(): void {
 let gridEditText = '';
 let gridEditRow = 0;
 const gridCells: HTMLInputElement[] = [];
-function buildGrid(tools: Tools): void {
+function buildGrid(): void {
   const body = $<HTMLTableSectionElement>('grid-body');
   for (let r = 0; r < 26; ++r) {
     const tr = document.createElement('tr');
@@ -269,7 +271,7 @@ function buildGrid(tools: Tools): void {
       if (e.key !== 'Enter') return;
       e.preventDefault();
       if (gridEditRow < 0) return;
-      commitGridEdit(tools);
+      void commitGridEdit();
     });
     cell.appendChild(input);
     tr.append(label, cell);
@@ -279,15 +281,24 @@ function buildGrid(tools: Tools): void {
 }
 // Enter stores the text last typed into the row last edited, converted as
 // the workbench converts it; a text that does not convert shows the error.
-function commitGridEdit(tools: Tools): void {
+async function commitGridEdit(): Promise<void> {
+  const text = gridEditText;
+  const row = gridEditRow;
+  let tools: Tools;
+  try {
+    tools = await loadTools<Tools>();
+  } catch {
+    void messageBox('The value cannot be converted: the page could not load its tools. Reload the page.', ['OK']);
+    return;
+  }
   const buffer = tools._tools_text_buffer();
-  const bytes = latin1ToBytes(gridEditText).subarray(0, 60000);
+  const bytes = latin1ToBytes(text).subarray(0, 60000);
   tools.HEAPU8.set(bytes, buffer);
   tools.HEAPU8[buffer + bytes.length] = 0;
   const valueAt = buffer + 60004;
   if (tools._tools_convert(bytes.length, valueAt)) {
     const value = tools.HEAP32[valueAt >> 2];
-    send({ type: 'setVariable', index: gridEditRow, value: ((value << 16) >> 16) });
+    send({ type: 'setVariable', index: row, value: ((value << 16) >> 16) });
   } else {
     const end = tools.HEAPU8.indexOf(0, buffer);
     void messageBox(bytesToLatin1(tools.HEAPU8.subarray(buffer, end)), ['OK']);
@@ -601,6 +612,7 @@ function fromWorker(m: FromWorker): void {
   switch (m.type) {
     case 'snapshot':
       asked = false;
+      keepForOffline();
       showSnapshot(m);
       break;
     case 'inputRequest':
@@ -695,22 +707,21 @@ function showView(name: string): void {
 
 // The page's files are kept by a service worker (sw.js), so a later visit
 // works without a network. Where there is none (a page opened from a file,
-// a browser that has it switched off) the page works as before.
+// a browser that has it switched off) the page works as before. It is
+// registered once the worker has answered: its first download of the
+// page's files would otherwise share the network with the worker's.
+let keptForOffline = false;
 function keepForOffline(): void {
+  if (keptForOffline) return;
+  keptForOffline = true;
   navigator.serviceWorker?.register('sw.js').catch(() => {});
 }
 
 // --- start-up ---------------------------------------------------------------
 async function start(): Promise<void> {
-  const tools = (await createTools()) as Tools;
-  const theme = highlighterTheme(tools);
-  const style = document.createElement('style');
-  style.textContent =
-    theme.rules +
-    `#editor .cm-editor{color:${theme.editorText};background:${theme.editorBackground};}` +
-    `#editor .cm-cursor{border-left-color:${theme.editorText};}`;
-  document.head.appendChild(style);
-
+  // The colours are the style sheet's; the scanner that marks the tokens
+  // joins the editor when it has arrived.
+  const highlighting = new Compartment();
   view = new EditorView({
     parent: $('editor'),
     state: EditorState.create({
@@ -721,7 +732,7 @@ async function start(): Promise<void> {
         editHistory(),
         drawSelection(),
         runLineField,
-        basicHighlighter(tools),
+        highlighting.of([]),
         keymap.of([...defaultKeymap, ...historyKeymap]),
         EditorView.contentAttributes.of({ 'aria-label': 'Program' }),
         EditorView.domEventHandlers({
@@ -750,7 +761,7 @@ async function start(): Promise<void> {
     }),
   });
 
-  buildGrid(tools);
+  buildGrid();
   requestAnimationFrame(frame);
   worker.onmessage = (e: MessageEvent<FromWorker>) => fromWorker(e.data);
 
@@ -868,7 +879,9 @@ async function start(): Promise<void> {
   // A link pasted into this tab changes only the fragment.
   window.addEventListener('hashchange', () => void openSharedLink());
   document.body.dataset.ready = '1';
-  keepForOffline();
+  loadTools<Tools>()
+    .then((t) => view.dispatch({ effects: highlighting.reconfigure(basicHighlighter(t)) }))
+    .catch(() => {}); // the editor stays uncoloured
 }
 
 void start();

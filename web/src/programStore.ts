@@ -10,6 +10,8 @@ const TAB_KEY = 'orvale-simulator.tab'; // (session storage) this tab's program 
 const OLD_PROGRAM = 'orvale-simulator.program';
 const OLD_NAME = 'orvale-simulator.name';
 const VISITED = 'orvale-simulator.visited';
+// The page's tabs ask each other here whether a key is taken.
+const TABS_CHANNEL = 'orvale-simulator.tabs';
 
 export const RECENT_MAX = 10;
 export const STORAGE_BLOCKED = "This browser blocks the page's storage: programs will not be kept when the page closes.";
@@ -48,16 +50,49 @@ export class ProgramStore {
   readonly reloaded: boolean;
   // Whether the page was ever opened in this browser before.
   readonly visitedBefore: boolean;
+  // What this tab has kept under its key (or found there at the start).
+  private mine: KeptProgram | null = null;
+  private tabs: BroadcastChannel | null = null;
 
   constructor() {
     if (this.local === null) this.problem = STORAGE_BLOCKED;
     const id = this.session?.getItem(TAB_KEY) ?? null;
-    this.reloaded = id !== null && this.read(id) !== null;
+    this.mine = id !== null ? this.read(id) : null;
+    this.reloaded = this.mine !== null;
     this.id = id ?? newId();
     this.remember();
     this.visitedBefore = this.get(VISITED) !== null || this.get(OLD_PROGRAM) !== null || this.recent().length > 0;
     this.set(VISITED, '1');
     this.adoptOldProgram();
+    this.askForTwin();
+  }
+
+  // A duplicated tab (the browser's Duplicate) starts with a copy of its
+  // original's session storage, and so with the same key: the two would
+  // replace each other's program. Each tab asks the others whether its key
+  // is taken and answers for its own; the one that asked and was answered,
+  // the newer, goes on under a key of its own with the program it has.
+  private askForTwin(): void {
+    if (this.session === null || typeof BroadcastChannel === 'undefined') return;
+    try {
+      this.tabs = new BroadcastChannel(TABS_CHANNEL);
+    } catch {
+      return;
+    }
+    const asked = this.id;
+    const nonce = newId();
+    this.tabs.onmessage = (e: MessageEvent) => {
+      const m = e.data as { ask?: string; taken?: string; nonce?: string } | null;
+      if (m?.ask === this.id) this.tabs?.postMessage({ taken: m.ask, nonce: m.nonce });
+      else if (m?.taken === asked && m.nonce === nonce && this.id === asked) this.rekey();
+    };
+    this.tabs.postMessage({ ask: asked, nonce });
+  }
+
+  private rekey(): void {
+    const mine = this.mine;
+    this.startNew();
+    if (mine) this.write({ ...mine, id: this.id, time: Date.now() });
   }
 
   // This tab's program as kept before a reload.
@@ -82,6 +117,7 @@ export class ProgramStore {
   keep(name: string, text: string, changed: boolean): void {
     if (text === '') {
       this.remove(this.id);
+      this.mine = null;
       return;
     }
     const entry: KeptProgram = { id: this.id, name, text, time: Date.now(), changed };
@@ -96,6 +132,7 @@ export class ProgramStore {
   // This tab goes on with another program: the one it had stays in the list.
   startNew(): void {
     this.id = newId();
+    this.mine = null;
     this.remember();
   }
 
@@ -108,6 +145,7 @@ export class ProgramStore {
   }
 
   private write(entry: KeptProgram): void {
+    if (entry.id === this.id) this.mine = entry;
     if (this.local === null) return;
     const value = JSON.stringify(entry);
     for (;;) {

@@ -17,6 +17,9 @@ export const RUN_STATE_TEXT = [
 
 // Page -> worker. `program` is the editor's text as Latin-1 with CR LF line ends.
 export type ToWorker =
+  // The interpreter's WebAssembly, fetched by the page (early.ts): the first
+  // message; null when the page could not fetch it.
+  | { type: 'wasm'; binary: ArrayBuffer | null }
   | { type: 'run'; program: string }
   | { type: 'step'; program: string }
   | { type: 'stop' }

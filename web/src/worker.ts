@@ -337,12 +337,15 @@ function handle(m: ToWorker): void {
 }
 
 const pending: ToWorker[] = [];
+let wasmArrived: (binary: ArrayBuffer | null) => void;
+const wasm = new Promise<ArrayBuffer | null>((resolve) => (wasmArrived = resolve));
 self.onmessage = (e: MessageEvent<ToWorker>) => {
-  if (M) handle(e.data);
+  if (e.data.type === 'wasm') wasmArrived(e.data.binary);
+  else if (M) handle(e.data);
   else pending.push(e.data);
 };
 
-createInterpreter({ host }).then((module: Module) => {
+wasm.then((binary) => createInterpreter(binary ? { host, wasmBinary: binary } : { host })).then((module: Module) => {
   M = module;
   M._web_init();
   post({ type: 'ready' });

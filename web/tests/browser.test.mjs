@@ -130,6 +130,50 @@ describe('the workbench page', () => {
     assert.deepEqual(page.problems, []);
   });
 
+  test('the page is interactive before its worker and its highlighter: a Run pressed then is carried out', async () => {
+    // The worker's script and the highlighter's module are held back until
+    // the program is typed and Run pressed.
+    const context = await browser.newContext({ viewport: { width: 1020, height: 800 } });
+    await context.addInitScript(() => localStorage.setItem('orvale-simulator.visited', '1'));
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    const asked = [];
+    await context.route(/\/(worker|tools)\.js$/, async (route) => {
+      asked.push(new URL(route.request().url()).pathname);
+      await held;
+      await route.continue();
+    });
+    const page = await openPage(context);
+    await typeProgram(page, ['FOR I = 1 TO 2', 'PRINT "early";I', 'NEXT']);
+    await page.click('#b-run');
+    assert.equal(await consoleText(page), '');
+    assert.equal(await page.locator('#editor [class^="ob-a"]').count(), 0);
+    assert.deepEqual(asked.sort(), ['/tools.js', '/worker.js']);
+    release();
+    await waitConsole(page, 'early1\nearly2\n');
+    assert.match(await consoleText(page), /Output console\n\nearly1\nearly2\n$/);
+    await waitState(page, 'Reset');
+    // The scanner has joined the editor: the keywords are coloured.
+    await page.waitForSelector('#editor [class^="ob-a"]', WAIT);
+    assert.equal(await page.textContent('.cm-content'), 'FOR I = 1 TO 2PRINT "early";INEXT');
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('when the page cannot hand the worker its WebAssembly, the worker fetches it itself', async () => {
+    const context = await browser.newContext({ viewport: { width: 1020, height: 800 } });
+    await context.addInitScript(() => localStorage.setItem('orvale-simulator.visited', '1'));
+    let refused = 0;
+    await context.route(/\/interpreter\.wasm$/, (route) => (refused++ === 0 ? route.abort() : route.continue()));
+    const page = await openPage(context);
+    await typeProgram(page, ['PRINT "fetched"']);
+    await page.keyboard.press('F9');
+    await waitConsole(page, 'fetched');
+    // The page's request refused, the worker's answered (the service
+    // worker, registered after the first answer, may ask once more).
+    assert.ok(refused >= 2, `${refused} requests`);
+    assert.deepEqual(page.problems, []);
+  });
+
   test('the console wraps at 48 characters and an error shows in the status line', async () => {
     const page = await openPage();
     await typeProgram(page, [`PRINT "${'x'.repeat(60)}"`, 'GOTO 5']);
@@ -458,6 +502,38 @@ describe('nothing lost, links with limits, a first visit', () => {
     assert.deepEqual([...a.problems, ...b.problems], []);
   });
 
+  test('a duplicated tab goes on under a key of its own with the same text', async () => {
+    const tabKey = (page) => page.evaluate(() => sessionStorage.getItem('orvale-simulator.tab'));
+    const a = await openPage();
+    await typeProgram(a, ['PRINT "before"']);
+    await waitKept(a, 'before');
+    const key = await tabKey(a);
+    // The browser's Duplicate: a new tab with a copy of the session storage.
+    const b = await a.context().newPage();
+    b.problems = [];
+    b.on('pageerror', (e) => b.problems.push(e.message));
+    await b.addInitScript((k) => {
+      if (sessionStorage.getItem('orvale-simulator.tab') === null) sessionStorage.setItem('orvale-simulator.tab', k);
+    }, key);
+    await b.goto(base);
+    await b.waitForSelector('body[data-ready="1"]', WAIT);
+    await b.waitForFunction((k) => sessionStorage.getItem('orvale-simulator.tab') !== k, key, WAIT);
+    assert.equal(await editorText(b), 'PRINT "before"');
+    await typeProgram(a, ['PRINT "original"']);
+    await typeProgram(b, ['PRINT "copy"']);
+    await waitKept(a, 'original');
+    await waitKept(b, 'copy');
+    for (const [page, text] of [[a, 'PRINT "original"'], [b, 'PRINT "copy"']]) {
+      const before = await tabKey(page);
+      await page.reload();
+      await page.waitForSelector('body[data-ready="1"]', WAIT);
+      assert.equal(await editorText(page), text);
+      assert.equal(await tabKey(page), before); // a reload is no duplicate
+    }
+    assert.equal(await tabKey(a), key);
+    assert.deepEqual([...a.problems, ...b.problems], []);
+  });
+
   test('Open and New ask about changed text, Save focused, Cancel keeps it', async () => {
     const page = await openPage();
     await typeProgram(page, ['PRINT "changed"']);
@@ -783,6 +859,8 @@ describe('any screen, any user, offline', () => {
     assert.equal(await page.textContent('.cm-content'), 'PRINT "offline"');
     await page.keyboard.press('F9');
     await waitConsole(page, 'offline');
+    // The highlighter, which comes after the page, is kept too.
+    await page.waitForSelector('#editor [class^="ob-a"]', WAIT);
     assert.deepEqual(page.problems, []);
   });
 });

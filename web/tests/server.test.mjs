@@ -41,18 +41,22 @@ test('malformed paths get an error answer and the server goes on', async () => {
   assert.ok(page.body.toString().includes('<title>Orvale Simulator</title>'));
 });
 
-test('text is served compressed to a client that takes it, and plain to one that does not', async () => {
-  const script = readFileSync(join(WEB_DIR, 'main.js'));
-  const plain = await get('/main.js');
-  assert.equal(plain.headers['content-encoding'], undefined);
-  assert.ok(plain.body.equals(script));
-  const gzip = await get('/main.js', { 'Accept-Encoding': 'gzip' });
-  assert.equal(gzip.headers['content-encoding'], 'gzip');
-  assert.ok(gunzipSync(gzip.body).equals(script));
-  assert.ok(gzip.body.length < script.length / 2, `${gzip.body.length} of ${script.length}`);
-  const br = await get('/main.js', { 'Accept-Encoding': 'gzip, deflate, br' });
-  assert.equal(br.headers['content-encoding'], 'br');
-  assert.ok(brotliDecompressSync(br.body).equals(script));
+test('the page\'s files are served compressed to a client that takes it, and plain to one that does not', async () => {
+  for (const name of ['index.html', 'worker.js', 'interpreter.wasm']) {
+    const file = readFileSync(join(WEB_DIR, name));
+    const plain = await get(`/${name}`);
+    assert.equal(plain.headers['content-encoding'], undefined, name);
+    assert.ok(plain.body.equals(file), name);
+    const gzip = await get(`/${name}`, { 'Accept-Encoding': 'gzip' });
+    assert.equal(gzip.headers['content-encoding'], 'gzip', name);
+    assert.ok(gunzipSync(gzip.body).equals(file), name);
+    assert.ok(gzip.body.length < file.length / 2, `${name}: ${gzip.body.length} of ${file.length}`);
+    const br = await get(`/${name}`, { 'Accept-Encoding': 'gzip, deflate, br' });
+    assert.equal(br.headers['content-encoding'], 'br', name);
+    assert.ok(brotliDecompressSync(br.body).equals(file), name);
+  }
+  // WebAssembly is compiled while it arrives only when it comes as such.
+  assert.equal((await get('/interpreter.wasm')).headers['content-type'], 'application/wasm');
 });
 
 test('a file changed since it was last sent compressed is sent as it is now', async () => {
