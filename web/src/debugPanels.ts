@@ -127,17 +127,19 @@ export class DebugPanels {
 
     this.menu = element('div', { id: 'debug-menu', hidden: true });
     this.menu.setAttribute('role', 'menu');
-    document.body.appendChild(this.menu);
+    document.getElementById('window')!.appendChild(this.menu);
+    const field = element('input', { id: 'option-field', spellcheck: false });
+    field.setAttribute('aria-labelledby', 'option-label');
+    field.setAttribute('autocomplete', 'off');
     this.dialog = element('dialog', { id: 'option-dialog' },
       element('div', { className: 'caption', id: 'option-caption' }),
       element('p', { id: 'option-label' }),
       element('div', { className: 'buttons' },
-        element('input', { id: 'option-field', spellcheck: false }),
+        field,
         element('button', { id: 'option-ok', textContent: 'OK' }),
         element('button', { id: 'option-cancel', textContent: 'Cancel' })));
     this.dialog.setAttribute('aria-labelledby', 'option-caption');
     this.dialog.setAttribute('aria-describedby', 'option-label');
-    document.getElementById('option-field')?.setAttribute('aria-label', 'Value');
     document.body.appendChild(this.dialog);
 
     this.watchEntry.addEventListener('keydown', (e) => {
@@ -341,6 +343,7 @@ export class DebugPanels {
   private closeMenu(refocus: boolean): void {
     if (this.menu.hidden) return;
     this.menu.hidden = true;
+    this.menu.replaceChildren();
     if (refocus) this.menuReturn?.focus();
   }
   private menuKey(e: KeyboardEvent): void {

@@ -603,7 +603,10 @@ function showSnapshot(m: Snapshot): void {
   // The replayed past, and a change made in it, said in the status line.
   if (m.replaying !== replayNoticeShown) {
     replayNoticeShown = m.replaying;
-    if (m.replaying) showNotice('In the past: recorded values are replayed up to the present');
+    // A notice of the same moment (where a value was set) says more.
+    if (m.replaying) {
+      if (!m.notice) showNotice('In the past: recorded values are replayed up to the present');
+    }
     else if ($('notice').textContent!.startsWith('In the past:')) showNotice('');
   }
   if (m.futuresDropped !== futuresDropped) {
