@@ -480,15 +480,21 @@ describe('the panels on any screen, for any user', () => {
     await page.click('#v-variables');
     await waitFrames(page, ['GOSUB 100    line 1']);
     await waitWatches(page, [['A*3', '21', false]]);
-    // The controls (and the grid, whose cells scroll inside it) in view; each control 44 px high at least.
-    const boxes = await page.$$eval('#debug input, #debug button, #variables .grid', (all) => all.map((e) => {
+    // The controls, the grid (whose cells scroll inside it) and the watch's
+    // value in view; each control 44 px high at least.
+    const boxes = await page.$$eval('#debug input, #debug button, #variables .grid, #watch-body td.value', (all) => all.map((e) => {
       const r = e.getBoundingClientRect();
+      // Not clipped by a scrolling part of the panel, nor spilling out of its section.
+      const shown = ['.scroll', 'section', '#debug'].every((outer) => {
+        const clip = e.closest(outer)?.getBoundingClientRect() ?? r;
+        return r.top >= clip.top && r.bottom <= clip.bottom;
+      });
       return { id: e.id || e.getAttribute('aria-label') || e.textContent, control: e.matches('input, button'),
-        r: [r.left, r.top, r.right, r.bottom, r.width, r.height] };
+        r: [r.left, r.top, r.right, r.bottom, r.width, r.height], shown };
     }));
-    assert.equal(boxes.length, 4);
-    for (const { id, control, r } of boxes) {
-      assert.ok(r[0] >= 0 && r[1] >= 0 && r[2] <= 390 && r[3] <= 844, `${id} in view: ${r}`);
+    assert.equal(boxes.length, 5);
+    for (const { id, control, r, shown } of boxes) {
+      assert.ok(r[0] >= 0 && r[1] >= 0 && r[2] <= 390 && r[3] <= 844 && shown, `${id} in view: ${r}`);
       if (control) assert.ok(r[5] >= 44, `${id} is ${r[4]}x${r[5]}`);
     }
     if (SHOTS) await page.screenshot({ path: join(SHOTS, 'debug-phone.png') });
