@@ -7,7 +7,9 @@
 //   next ones back until it has run, as the workbench's window thread does;
 // - the page asks, once per frame, what changed since it last drew: the
 //   worker answers with one snapshot (the state, the board and the grid when
-//   they changed, the console lines in view), never a message per statement.
+//   they changed, the console lines in view, the stacks and watches when the
+//   moment shown changed, the logpoints' new lines), never a message per
+//   statement.
 import createInterpreter from 'orvale-interpreter';
 import type { DebugView, FromWorker, Frame, Snapshot, ToWorker } from './protocol';
 
