@@ -12,6 +12,7 @@ import { RS, RUN_STATE_TEXT, type FromWorker, type Snapshot, type ToWorker } fro
 import { EXAMPLES, FIRST_EXAMPLE } from './examples';
 import { ProgramStore } from './programStore';
 import { bytesToLatin1, latin1ToBytes, programFromFragment, shareLink } from './share';
+import { DEBUG_COMMANDS, DebugPanels, optionsField } from './debugPanels';
 
 const store = new ProgramStore();
 
@@ -61,7 +62,7 @@ function messageBox(text: string, buttons: string[], field?: string, preferred?:
 const worker = early().worker;
 // The messages the worker carries out one after the other as commands.
 const COMMANDS = new Set(['run', 'step', 'stop', 'reset', 'edit', 'load', 'finished', 'runTo', 'animate',
-  'breakpoints', 'stepBack', 'reverseContinue', 'seek']);
+  'breakpoints', 'stepBack', 'reverseContinue', 'seek', ...DEBUG_COMMANDS]);
 let commandsSent = 0;
 function send(message: ToWorker): void {
   if (COMMANDS.has(message.type)) {
@@ -132,24 +133,38 @@ function breakpointLines(state: EditorState): number[] {
 let sentBreakpoints = '';
 function syncBreakpoints(): void {
   const lines = breakpointLines(view.state);
-  const key = lines.join(',');
+  const options = debug.breakpointOptions(view.state, lines);
+  const key = lines.join(',') + JSON.stringify(options);
   if (key === sentBreakpoints) return;
   sentBreakpoints = key;
-  send({ type: 'breakpoints', lines });
+  send({ type: 'breakpoints', lines, options });
+}
+function hasBreakpoint(line: number): boolean {
+  return breakpointLines(view.state).includes(line);
 }
 function toggleBreakpoint(line: number): void {
-  view.dispatch({ effects: toggleBreakpointAt.of(view.state.doc.line(line + 1).from) });
+  const effects = [toggleBreakpointAt.of(view.state.doc.line(line + 1).from)];
+  if (hasBreakpoint(line)) effects.push(debug.dropOptions(line));
+  view.dispatch({ effects });
   syncBreakpoints();
 }
 const breakpointGutter = [
   breakpointField,
+  optionsField,
   gutter({
     class: 'cm-breakpoints',
     renderEmptyElements: true, // every line can take a click
-    markers: (v) => v.state.field(breakpointField),
+    // The dot, and over it the sign of its options' kind.
+    markers: (v) => [v.state.field(breakpointField), v.state.field(optionsField)],
     domEventHandlers: {
-      mousedown(v, block) {
+      mousedown(v, block, e) {
+        if ((e as MouseEvent).button !== 0) return false;
         toggleBreakpoint(v.state.doc.lineAt(block.from).number - 1);
+        return true;
+      },
+      contextmenu(v, block, e) {
+        e.preventDefault();
+        debug.lineMenu(v.state.doc.lineAt(block.from).number - 1, (e as MouseEvent).clientX, (e as MouseEvent).clientY);
         return true;
       },
     },
@@ -157,6 +172,7 @@ const breakpointGutter = [
 ];
 
 let view: EditorView;
+let debug: DebugPanels;
 function programText(): string {
   // The interpreter's text: the editor's lines with CR LF line ends.
   const lines: string[] = [];
@@ -593,10 +609,15 @@ function showSnapshot(m: Snapshot): void {
     }
   }
   if (m.notice !== undefined) showNotice(m.notice);
+  const pauseText = debug.show(m);
+  if (pauseText !== null) showNotice(pauseText);
   // The replayed past, and a change made in it, said in the status line.
   if (m.replaying !== replayNoticeShown) {
     replayNoticeShown = m.replaying;
-    if (m.replaying) showNotice('In the past: recorded values are replayed up to the present');
+    // A notice of the same moment (where a value was set) says more.
+    if (m.replaying) {
+      if (!m.notice) showNotice('In the past: recorded values are replayed up to the present');
+    }
     else if ($('notice').textContent!.startsWith('In the past:')) showNotice('');
   }
   if (m.futuresDropped !== futuresDropped) {
@@ -736,13 +757,19 @@ async function start(): Promise<void> {
         keymap.of([...defaultKeymap, ...historyKeymap]),
         EditorView.contentAttributes.of({ 'aria-label': 'Program' }),
         EditorView.domEventHandlers({
+          contextmenu: (e, v) => {
+            e.preventDefault();
+            const at = v.posAtCoords({ x: e.clientX, y: e.clientY });
+            debug.lineMenu(at === null ? cursorLine() : v.state.doc.lineAt(at).number - 1, e.clientX, e.clientY);
+            return true;
+          },
           keydown: (e) => {
             // Keys that change nothing keep a pause, as in the desktop's
             // editor: the run keys, Tab (which leaves the editor), a
             // modifier alone and a combination with Ctrl (one that edits,
             // such as a paste, is seen as a change of the text).
             const keeps =
-              ['F2', 'F4', 'F8', 'F9', 'Tab', 'Shift', 'Control', 'Alt', 'Meta', 'CapsLock'].includes(e.key) ||
+              ['F2', 'F4', 'F8', 'F9', 'F10', 'F11', 'ContextMenu', 'Tab', 'Shift', 'Control', 'Alt', 'Meta', 'CapsLock'].includes(e.key) ||
               e.ctrlKey || e.metaKey || e.altKey;
             if (!keeps) editorKey();
             return false;
@@ -762,6 +789,7 @@ async function start(): Promise<void> {
   });
 
   buildGrid();
+  debug = new DebugPanels({ send, view: () => view, programText, cursorLine, hasBreakpoint, toggleBreakpoint, syncBreakpoints });
   requestAnimationFrame(frame);
   worker.onmessage = (e: MessageEvent<FromWorker>) => fromWorker(e.data);
 
@@ -787,8 +815,8 @@ async function start(): Promise<void> {
       }
       if (inputKind === 'line') return;
       // The workbench's keys.
-      const plain: Record<string, () => void> = { F9: run, F8: step, F4: reset, F2: stop, F1: showHelp };
-      const shifted: Record<string, () => void> = { F8: stepBack, F9: reverseContinue };
+      const plain: Record<string, () => void> = { F9: run, F8: step, F4: reset, F2: stop, F1: showHelp, ...debug.plainKeys };
+      const shifted: Record<string, () => void> = { F8: stepBack, F9: reverseContinue, ...debug.shiftedKeys };
       const control: Record<string, () => void> = {
         F8: runToCursor,
         F9: animate,
@@ -798,6 +826,7 @@ async function start(): Promise<void> {
       let command: (() => void) | undefined;
       if (!e.altKey && !e.metaKey) {
         if (e.ctrlKey && !e.shiftKey) command = control[e.key];
+        else if (e.ctrlKey && e.shiftKey) command = debug.controlShiftKeys[e.key];
         else if (e.shiftKey && !e.ctrlKey) command = shifted[e.key];
         else if (!e.ctrlKey && !e.shiftKey) command = plain[e.key];
       }

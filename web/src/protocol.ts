@@ -30,7 +30,16 @@ export type ToWorker =
   | { type: 'finished'; run: number; program: string }
   | { type: 'runTo'; line: number; program: string }
   | { type: 'animate'; program: string }
-  | { type: 'breakpoints'; lines: number[] }
+  | { type: 'breakpoints'; lines: number[]; options?: BreakpointOptions[] }
+  | { type: 'stepOver'; program: string }
+  | { type: 'stepOut' }
+  | { type: 'setNext'; line: number }
+  | { type: 'origin'; target: DataTarget }
+  | { type: 'dataBreakpoint'; target: DataTarget; on: boolean }
+  // The watch expressions, evaluated at each pause and each moment of the history.
+  | { type: 'watches'; list: string[] }
+  // A condition just set: the status line says at once when it cannot be read.
+  | { type: 'checkCondition'; line: number; text: string }
   | { type: 'stepBack' }
   | { type: 'reverseContinue' }
   | { type: 'seek'; position: number }
@@ -43,6 +52,23 @@ export type ToWorker =
   // What changed since the last frame: the console lines from `first` (or
   // the last ones, when `follow`), `rows` of them.
   | { type: 'frame'; first: number; rows: number; follow: boolean };
+
+// A breakpoint's options: a condition, a hit count (0 none), a log message.
+export type BreakpointOptions = { line: number; condition: string; hitCount: number; log: string };
+// A value a data breakpoint watches: kind 0 a variable (index 0..25),
+// 1 a lamp (1..4), 2 the DAC, 3 the RX bit.
+export type DataTarget = { kind: number; index: number };
+// The stacks of the moment shown: GOSUBs newest first, then the FOR loops.
+export type Frame =
+  | { kind: 'gosub'; target: string; line: number }
+  | { kind: 'for'; variable: string; limit: number; line: number };
+// The debugger's panels at the moment shown (only when it changed).
+export type DebugView = {
+  still: boolean; // paused, or no run goes on: the values are that moment's
+  frames: Frame[];
+  watches: { ok: boolean; text: string }[];
+  pauseText: string; // why the run paused, when the page shows it nowhere else
+};
 
 // What changed since the page last drew; the parts that did not change are left out.
 export type Snapshot = {
@@ -65,6 +91,8 @@ export type Snapshot = {
   board?: { lamps: number; dac: number; adcSelect: number; rxCleared: number; adc: [string, string] };
   notice?: string;
   console?: { first: number; text: string };
+  debug?: DebugView;
+  log?: { line: number; text: string }[]; // logpoints' messages since the last snapshot
 };
 
 // Worker -> page.

@@ -7,9 +7,11 @@
 //   next ones back until it has run, as the workbench's window thread does;
 // - the page asks, once per frame, what changed since it last drew: the
 //   worker answers with one snapshot (the state, the board and the grid when
-//   they changed, the console lines in view), never a message per statement.
+//   they changed, the console lines in view, the stacks and watches when the
+//   moment shown changed, the logpoints' new lines), never a message per
+//   statement.
 import createInterpreter from 'orvale-interpreter';
-import type { FromWorker, Snapshot, ToWorker } from './protocol';
+import type { DebugView, FromWorker, Frame, Snapshot, ToWorker } from './protocol';
 
 declare const self: DedicatedWorkerGlobalScope;
 
@@ -228,6 +230,24 @@ function execute(c: Command): void {
     case 'breakpoints':
       M._web_clear_breakpoints();
       for (const line of c.lines) M._web_set_breakpoint(line, 1);
+      for (const o of c.options ?? []) {
+        const condition = Math.min(o.condition.length, 2000);
+        const log = toScratch(o.condition.slice(0, condition) + o.log.slice(0, 2000), 4000) - condition;
+        M._web_breakpoint_options(o.line, condition, log, o.hitCount);
+      }
+      return;
+    case 'stepOver':
+      editorText(c.program);
+      M._web_step_over();
+      return;
+    case 'stepOut':
+      M._web_step_out();
+      return;
+    case 'setNext':
+      M._web_set_next_statement(c.line);
+      return;
+    case 'origin':
+      M._web_go_to_origin(c.target.kind, c.target.index);
       return;
     case 'stepBack':
       M._web_travel(0, 0);
@@ -301,7 +321,39 @@ function snapshot(first: number, rows: number, follow: boolean): Snapshot {
     shown.lines = count;
     out.console = { first, text: handed(M._web_console_lines(first, rows)) };
   }
+  const debug = debugView(I[s + 1], I[s + 12], I[s + 19] === 1, D[(s + 52) >> 1], I[s]);
+  if (debug) out.debug = debug;
+  const log = handed(M._web_take_log());
+  if (log !== '')
+    out.log = log.slice(0, -1).split('\n').map((l) => {
+      const tab = l.indexOf('\t');
+      return { line: Number(l.slice(0, tab)), text: l.slice(tab + 1) };
+    });
   return out;
+}
+
+// The stacks and the watches, worked out again only when the moment shown
+// changed (a pause, a move in the history, the end of a run) or the watches did.
+let watches: string[] = [];
+let watchesChanged = 0;
+let debugShown = '';
+function debugView(viewRevision: number, travel: number, paused: boolean, position: number, state: number): DebugView | null {
+  const still = paused || travel !== 2;
+  const key = still ? `${viewRevision}|${position}|${paused}|${state}|${watchesChanged}` : `running|${watchesChanged}`;
+  if (key === debugShown) return null;
+  debugShown = key;
+  const frames: Frame[] = [];
+  for (const l of handed(M._web_stacks()).split('\n')) {
+    const f = l.split('\t');
+    if (f[0] === 'G') frames.push({ kind: 'gosub', target: f[1], line: Number(f[2]) });
+    else if (f[0] === 'F') frames.push({ kind: 'for', variable: f[1], limit: Number(f[2]), line: Number(f[3]) });
+  }
+  const values = watches.map((w) => {
+    if (!still) return { ok: true, text: '(running)' };
+    const r = handed(M._web_evaluate(toScratch(w, 4000)));
+    return { ok: r[0] === '1', text: r.slice(2) };
+  });
+  return { still, frames, watches: values, pauseText: handed(M._web_pause_text()) };
 }
 
 function handle(m: ToWorker): void {
@@ -330,6 +382,17 @@ function handle(m: ToWorker): void {
       return;
     case 'clearConsole':
       M._web_console_banner();
+      return;
+    case 'checkCondition':
+      M._web_check_condition(m.line, toScratch(m.text, 2000));
+      return;
+    case 'watches':
+      watches = m.list;
+      ++watchesChanged;
+      return;
+    case 'dataBreakpoint':
+      if ((M._web_data_breakpoint(m.target.kind, m.target.index) === 1) !== m.on)
+        M._web_toggle_data_breakpoint(m.target.kind, m.target.index);
       return;
     default:
       command(m);

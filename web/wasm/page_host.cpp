@@ -349,6 +349,77 @@ const char* hand_over(const std::string& text) {
     return text_out.data();
 }
 
+// The workbench's test for the commands that act on a pause.
+bool stopped_at_pause() {
+    return core().paused() && core().state() == rsStopped;
+}
+
+// kind: 0 a variable (index 0..25), 1 a lamp (1..4), 2 the DAC, 3 the RX bit.
+DataTarget data_target(int kind, int index) {
+    switch (kind) {
+    case 1:
+        return DataTarget::lamp(index);
+    case 2:
+        return DataTarget::dac();
+    case 3:
+        return DataTarget::rx();
+    default:
+        return DataTarget::variable(index);
+    }
+}
+// Before the history moves: console text dropped by Clear Console since
+// the run began is not brought back.
+void prepare_travel() {
+    const std::uint64_t banner = page->board.console.written_at_banner();
+    if (banner > page->console_base)
+        core().history().console_dropped_before(banner - page->console_base);
+}
+
+// Shows the moment a travel moved the run to, or says why it did not move.
+void show_travel(const Debugger::TravelResult& result) {
+    Debugger& c = core();
+    ConsoleModel& console = page->board.console;
+    if (result.travel != Debugger::Travel::Moved) {
+        const std::string text = c.travel_text(result);
+        if (!text.empty()) page->say(text);
+        return;
+    }
+    const History::Moment& moment = result.moment;
+    PageBoard& board = page->board;
+    board.lamps = moment.board.lamps;
+    board.dac = moment.board.dac;
+    board.rx = moment.board.rx;
+    ++board.revision;
+    // The console back (or forward) to the text the run had written by then.
+    const std::uint64_t target = page->console_base + moment.board.console;
+    const bool shown =
+        console.written() > target ? console.truncate_to(target) : console.restore_to(target);
+    // Rather an empty console than text this moment never had.
+    if (!shown && console.written() > target) console.console_banner();
+    if (moment.at_end) {
+        // The run is over, as it was after its last statement: its values
+        // once the paused pass has ended (it shows its own as it goes).
+        std::array<std::int16_t, 26> values{};
+        std::copy(std::begin(moment.state.variables), std::end(moment.state.variables),
+                  values.begin());
+        page->when_pass_ended([values] {
+            std::copy(values.begin(), values.end(), page->values);
+            page->unmark();
+            ++page->view_revision;
+        });
+    } else {
+        page->line = moment.line;
+    }
+    page->show_error(); // the error of the run's end, or none
+    ++page->view_revision;
+    if (!shown || !moment.console_complete)
+        page->say("Console text of this moment was dropped (Clear Console, budget)");
+    else if (moment.position == c.history().first() && c.history().first() > 1)
+        page->say("Oldest statement kept: older history was dropped (memory budget)");
+    else
+        page->say("");
+}
+
 } // namespace
 
 extern "C" {
@@ -394,13 +465,21 @@ EMSCRIPTEN_KEEPALIVE int web_busy() {
 EMSCRIPTEN_KEEPALIVE void web_pass_aborted(int deep) {
     const int line = core().interpreter().current_line() + 1;
     const std::vector<int> breakpoints = core().targets().breakpoint_lines();
+    std::vector<BreakpointOptions> options;
+    for (int at : breakpoints) options.push_back(core().targets().breakpoint_options(at));
+    const std::vector<DataTarget> watched = core().targets().data_breakpoints();
     const int adc_select = core().interpreter().adc_select;
     page->pass_returned();
     page->drop_timers();
     make_core();
     core().interpreter().adc_select = adc_select;
     page->load_program();
-    for (int at : breakpoints) core().targets().set_breakpoint(at, true);
+    for (std::size_t i = 0; i < breakpoints.size(); ++i) {
+        core().targets().set_breakpoint(breakpoints[i], true);
+        if (!options[i].plain())
+            core().targets().set_breakpoint_options(breakpoints[i], options[i]);
+    }
+    for (const DataTarget& target : watched) core().targets().set_data_breakpoint(target, true);
     core().interpreter().RunState.store(rsReset);
     page->error_text = deep ? "ERROR: Expression nested too deeply for this browser in line " +
                                   std::to_string(line)
@@ -529,11 +608,7 @@ EMSCRIPTEN_KEEPALIVE int web_animating() {
 // the run moved, or says why it did not.
 EMSCRIPTEN_KEEPALIVE void web_travel(int how, double position) {
     Debugger& c = core();
-    ConsoleModel& console = page->board.console;
-    // Console text dropped by Clear Console since the run began.
-    const std::uint64_t banner = console.written_at_banner();
-    if (banner > page->console_base)
-        c.history().console_dropped_before(banner - page->console_base);
+    prepare_travel();
     Debugger::TravelResult result;
     if (how == 0)
         result = c.step_back();
@@ -544,45 +619,122 @@ EMSCRIPTEN_KEEPALIVE void web_travel(int how, double position) {
         if (!c.can_travel()) return;
         result = c.seek(static_cast<std::int64_t>(position));
     }
-    if (result.travel != Debugger::Travel::Moved) {
-        const std::string text = c.travel_text(result);
-        if (!text.empty()) page->say(text);
+    show_travel(result);
+}
+
+// --- stepping over and out, the next statement ---
+// Step over: at a pause the core's; otherwise Step (which starts a run).
+EMSCRIPTEN_KEEPALIVE void web_step_over() {
+    if (stopped_at_pause())
+        core().step_over();
+    else
+        web_command(1);
+}
+// Step out; at the top level (or without a pause) nothing runs and the
+// status line says why.
+EMSCRIPTEN_KEEPALIVE void web_step_out() {
+    Debugger& c = core();
+    if (!stopped_at_pause())
+        page->say("Step out: pause the run inside a subroutine first");
+    else if (c.interpreter().gosub_depth() == 0)
+        page->say("Step out: not inside a subroutine");
+    else
+        c.step_out();
+}
+// Set next statement onto the 0-based `line`.
+EMSCRIPTEN_KEEPALIVE void web_set_next_statement(int line) {
+    if (!stopped_at_pause())
+        page->say("Set next statement: pause the run first");
+    else if (!core().set_next_statement(line))
+        page->say("Set next statement: no statement starts in line " + std::to_string(line + 1));
+}
+
+// --- breakpoint options and data breakpoints ---
+// The options of the breakpoint on `line`: the scratch buffer holds the
+// condition (`condition` bytes) followed by the log message (`log` bytes).
+EMSCRIPTEN_KEEPALIVE void web_breakpoint_options(int line, int condition, int log, int hits) {
+    BreakpointOptions options;
+    options.condition.assign(scratch, static_cast<std::size_t>(condition));
+    options.log_message.assign(scratch + condition, static_cast<std::size_t>(log));
+    options.hit_count = hits > 0 ? hits : 0;
+    core().targets().set_breakpoint_options(line, options);
+}
+// A condition just set on `line` (`size` bytes of the scratch buffer) that
+// cannot be read: the status line says why at once.
+EMSCRIPTEN_KEEPALIVE void web_check_condition(int line, int size) {
+    const WatchExpression check(std::string_view(scratch, static_cast<std::size_t>(size)));
+    if (size > 0 && !check.ok())
+        page->say("Condition in line " + std::to_string(line + 1) + ": " + check.error());
+}
+
+// Turns "Pause when this changes" on or off; returns 1 when it is on now.
+EMSCRIPTEN_KEEPALIVE int web_toggle_data_breakpoint(int kind, int index) {
+    const DataTarget target = data_target(kind, index);
+    if (!target.valid()) return 0;
+    PauseTargets& targets = core().targets();
+    const bool on = !targets.data_breakpoint(target);
+    targets.set_data_breakpoint(target, on);
+    page->say((on ? "Pauses when " : "No longer pauses when ") + target.name() + " changes");
+    return on ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int web_data_breakpoint(int kind, int index) {
+    const DataTarget target = data_target(kind, index);
+    return target.valid() && core().targets().data_breakpoint(target) ? 1 : 0;
+}
+// "Go back to where this was set": the history moves to the statement
+// that last wrote the value, and the status line says what wrote it.
+EMSCRIPTEN_KEEPALIVE void web_go_to_origin(int kind, int index) {
+    const DataTarget target = data_target(kind, index);
+    if (!target.valid()) return;
+    prepare_travel();
+    const Debugger::Origin origin = core().go_to_origin(target);
+    if (origin.outcome == Debugger::Origin::Outcome::Unavailable) {
+        show_travel(origin.travel);
         return;
     }
-    const History::Moment& moment = result.moment;
-    PageBoard& board = page->board;
-    board.lamps = moment.board.lamps;
-    board.dac = moment.board.dac;
-    board.rx = moment.board.rx;
-    ++board.revision;
-    // The console back (or forward) to the text the run had written by then.
-    const std::uint64_t target = page->console_base + moment.board.console;
-    const bool shown =
-        console.written() > target ? console.truncate_to(target) : console.restore_to(target);
-    // Rather an empty console than text this moment never had.
-    if (!shown && console.written() > target) console.console_banner();
-    if (moment.at_end) {
-        // The run is over, as it was after its last statement: its values
-        // once the paused pass has ended (it shows its own as it goes).
-        std::array<std::int16_t, 26> values{};
-        std::copy(std::begin(moment.state.variables), std::end(moment.state.variables),
-                  values.begin());
-        page->when_pass_ended([values] {
-            std::copy(values.begin(), values.end(), page->values);
-            page->unmark();
-            ++page->view_revision;
-        });
-    } else {
-        page->line = moment.line;
+    if (origin.outcome == Debugger::Origin::Outcome::Found) show_travel(origin.travel);
+    page->say(origin.text);
+}
+
+// --- the stacks, the watches and the log ---
+// The stacks of the moment shown, one frame a line, fields split by tabs:
+// "G", the label, the GOSUB's 0-based line; "F", the variable, the limit,
+// the FOR's line. Newest first, the GOSUBs before the FOR loops.
+EMSCRIPTEN_KEEPALIVE const char* web_stacks() {
+    const StackFrames frames = core().stacks();
+    std::string text;
+    for (const GosubFrame& g : frames.gosubs)
+        text += "G\t" + g.target + "\t" + std::to_string(g.line) + "\n";
+    for (const ForFrame& f : frames.fors)
+        text += std::string("F\t") + f.variable + "\t" + std::to_string(f.limit) + "\t" +
+                std::to_string(f.line) + "\n";
+    return hand_over(text);
+}
+// A watch (`size` bytes of the scratch buffer) at the moment shown: "1"
+// and its value, or "0" and the error text, split by a tab.
+EMSCRIPTEN_KEEPALIVE const char* web_evaluate(int size) {
+    const Evaluation e = core().evaluate(std::string_view(scratch, static_cast<std::size_t>(size)));
+    return hand_over(e.ok ? "1\t" + std::to_string(e.value) : "0\t" + e.error);
+}
+// Why the run paused, where the page has no other sign of it (a data
+// breakpoint, a condition that failed); "" otherwise.
+EMSCRIPTEN_KEEPALIVE const char* web_pause_text() {
+    const PauseReason reason = core().pause_info().reason;
+    const bool told =
+        reason == PauseReason::DataBreakpoint || reason == PauseReason::ConditionError;
+    return hand_over(told ? core().pause_text() : std::string());
+}
+// The logpoints' messages since the last call, one a line: the 0-based
+// line, a tab, the text.
+EMSCRIPTEN_KEEPALIVE const char* web_take_log() {
+    std::string text;
+    for (const LogEntry& e : core().take_log()) {
+        std::string line = e.text;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        std::replace(line.begin(), line.end(), '\r', ' ');
+        text += std::to_string(e.line) + "\t" + line + "\n";
     }
-    page->show_error(); // the error of the run's end, or none
-    ++page->view_revision;
-    if (!shown || !moment.console_complete)
-        page->say("Console text of this moment was dropped (Clear Console, budget)");
-    else if (moment.position == c.history().first() && c.history().first() > 1)
-        page->say("Oldest statement kept: older history was dropped (memory budget)");
-    else
-        page->say("");
+    return hand_over(text);
 }
 
 // --- what the page draws ---
