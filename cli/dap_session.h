@@ -89,7 +89,9 @@ private:
         PauseInfo info; // why the core paused
     };
     struct Item {
-        enum Kind { Message, Malformed, InputEnded, Paused, Notice, Logged } kind = Message;
+        enum Kind { Message, Malformed, InputEnded, Paused, Notice, Logged };
+        explicit Item(Kind k = Message) : kind(k) {}
+        Kind kind;
         nlohmann::json message;
         std::string text; // Malformed: why
         Pause pause;
