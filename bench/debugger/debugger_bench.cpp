@@ -4,7 +4,7 @@
 //   debugger_bench conditions  the breakpoint conditions only
 //   debugger_bench origin      the search for a write only
 //   debugger_bench once WORKLOAD none|armed|condition
-//                              one run of part 1, for a profiler
+//                              one run of measurement 1, for a profiler
 //
 // 1. Breakpoint conditions: each workload (primes, loops, gosub) run through
 //    the core, with its passes on a thread of their own as in the workbench,
