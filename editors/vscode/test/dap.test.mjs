@@ -393,7 +393,9 @@ test('pause cuts a DELAY short and leaves the run alive', async () => {
   for (let i = 0; i < 2; ++i) {
     const paused = await stopsAfter(() => dc.pauseRequest({ threadId: 1 }));
     assert.equal(paused.reason, 'pause');
-    assert.ok([1, 2].includes((await where())[0].line));
+    // The first pause cuts the DELAY short (line 2 next); the second may
+    // come before the loop is back in its DELAY, on any of its lines.
+    assert.ok([1, 2, 3].includes((await where())[0].line));
     await dc.continueRequest({ threadId: 1 });
   }
 });
